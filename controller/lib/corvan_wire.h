@@ -1,0 +1,145 @@
+// The controller's wire format: the constants by which the firmware
+// recognises our frames, the layout of a command frame and a wake-up
+// sector, the command set, and the frame CRC.
+//
+// This header is shared by the controller library and the emulated
+// controller firmware; nothing else defines these values.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace corvan::wire {
+
+// --- Constants the firmware recognises ------------------------------------
+
+constexpr uint32_t kSignatureWord = 0x4E56524Fu;   // stamped into every frame
+constexpr uint32_t kWakeupMarker = 0xC0A1E5CEu;    // word 0 of a wake-up sector
+constexpr std::array<uint32_t, 4> kWakeupSteps = { // word 1, by step number
+    0x1B3F5A01u, 0x2C4E6B02u, 0x3D5F7C03u, 0x4E608D04u};
+constexpr uint32_t kCrcSeed = 0x5A17C3E9u;         // initial CRC register
+
+constexpr uint32_t kCrcPolynomial = 0x04C11DB7u;
+
+// --- Sectors and frames ----------------------------------------------------
+
+constexpr size_t kSectorSize = 512;
+constexpr size_t kCrcCoveredBytes = 508;           // bytes 0-507, 127 words
+constexpr size_t kCrcCoveredWords = kCrcCoveredBytes / 4;
+
+// COMMAND_FRAME offsets
+constexpr size_t kFrameSignature = 0;
+constexpr size_t kFrameSequence = 4;
+constexpr size_t kFrameTarget = 8;
+constexpr size_t kFrameClass = 9;
+constexpr size_t kFrameCode = 10;
+constexpr size_t kFrameStatus = 11;
+constexpr size_t kFramePayload = 12;               // 500 bytes of reply from here
+constexpr size_t kFramePayload16 = 16;             // 496 bytes of reply from here
+constexpr size_t kFrameTag = 506;
+constexpr size_t kFrameCrc = 508;
+
+constexpr uint8_t kStatusRequest = 0xFF;           // status byte of a request
+constexpr uint8_t kStatusSuccess = 0x00;
+constexpr uint16_t kFrameTagDefault = 10;          // 0 in CmdGetStatus
+
+constexpr size_t kReplyPayloadSize = 500;          // bytes 12-511
+constexpr size_t kReplyPayload16Size = 496;        // bytes 16-511
+
+// WAKEUP_SECTOR offsets
+constexpr size_t kWakeupMarkerOffset = 0;
+constexpr size_t kWakeupStepOffset = 4;
+constexpr size_t kWakeupCountingStart = 16;        // byte i holds i mod 256, 16-503
+constexpr size_t kWakeupBalance = 504;
+constexpr size_t kWakeupCrc = 508;
+
+// --- The command set (class, code) -----------------------------------------
+
+struct Command {
+    uint8_t cls;
+    uint8_t code;
+};
+constexpr bool operator==(Command a, Command b) { return a.cls == b.cls && a.code == b.code; }
+
+constexpr Command kCmdGetStatus{1, 1};
+constexpr Command kCmdSetControllerId{1, 2};
+constexpr Command kCmdClearEvents{1, 3};
+constexpr Command kCmdGetPortTable{2, 1};
+constexpr Command kCmdAtaPassThrough{2, 3};
+constexpr Command kCmdSetRaidName{2, 4};
+constexpr Command kCmdGetRaidEntry{3, 2};
+constexpr Command kCmdWriteConfig{3, 4};
+constexpr Command kCmdSetProperty{3, 6};
+constexpr Command kCmdSpiTransfer{4, 1};
+
+// --- Reply payload layouts the library reads -------------------------------
+
+// CmdGetStatus payload (500 bytes from frame byte 12)
+constexpr size_t kStatusEventFlags = 484;          // ten bytes
+constexpr size_t kStatusEventFlagCount = 10;
+constexpr size_t kStatusControllerId = 494;        // uint16
+
+constexpr size_t kPortEntrySize = 80;              // PORT_TABLE_ENTRY
+constexpr size_t kPortTableSize = 5 * kPortEntrySize;
+constexpr size_t kRaidEntrySize = 420;             // RAID_TABLE_ENTRY
+constexpr size_t kRaidMemberRecordSize = 32;
+constexpr size_t kRaidMembersOffset = 164;
+
+constexpr size_t kConfigBlockSize = 480;
+constexpr size_t kPropertyBlockSize = 76;
+constexpr size_t kSpiBlockSize = 480;
+constexpr size_t kAtaBufferSize = 480;
+
+// --- Little-endian access ----------------------------------------------------
+
+inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t getU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void putU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void putU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// --- CRC ---------------------------------------------------------------------
+
+using CrcTable = std::array<uint32_t, 256>;
+
+// MSB-first (non-reflected) table for the frame polynomial.
+constexpr CrcTable makeCrcTable() {
+    CrcTable table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t r = i << 24;
+        for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ kCrcPolynomial : (r << 1);
+        table[i] = r;
+    }
+    return table;
+}
+
+// CRC over consecutive little-endian 32-bit words, each fed most significant
+// byte first; no reflection and no final XOR.
+inline uint32_t crcOverWords(const CrcTable& table, uint32_t seed, const uint8_t* bytes, size_t wordCount) {
+    uint32_t crc = seed;
+    for (size_t w = 0; w < wordCount; ++w) {
+        const uint32_t word = getU32(bytes + 4 * w);
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const uint8_t b = static_cast<uint8_t>(word >> shift);
+            crc = (crc << 8) ^ table[((crc >> 24) ^ b) & 0xFF];
+        }
+    }
+    return crc;
+}
+
+// The CRC that a frame or wake-up sector carries at byte 508.
+inline uint32_t sectorCrc(const uint8_t* sector) {
+    static constexpr CrcTable table = makeCrcTable();
+    return crcOverWords(table, kCrcSeed, sector, kCrcCoveredWords);
+}
+
+}  // namespace corvan::wire

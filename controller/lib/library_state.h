@@ -1,0 +1,64 @@
+// The library's module state, kept together in one place.
+//
+// The library has no locks of its own: the model object runs every call
+// under its one access lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "corvan_records.h"
+#include "corvan_wire.h"
+
+namespace corvan {
+
+struct DRIVE_ENTRY {
+    char devicePath[128];
+    char model[40];           // reading order
+    char serial[20];          // ATA order
+    uint8_t identified;       // 1 when IDENTIFY succeeded
+};
+
+struct CONTROLLER_SLOT {
+    uint32_t commandSector;
+    uint32_t controllerIndex;
+    char devicePath[128];
+};
+
+struct LibraryState {
+    // Transport
+    uint32_t sequenceNumber = 1;
+    uint32_t signatureWord = 0;
+    wire::CrcTable crcTable{};
+    int64_t currentSectorOffset = 0;
+    uint32_t lastReplyByte = 0;
+    uint8_t commitByte = 0;
+    std::array<uint8_t, 512> commandSectorBackup{};
+    std::array<std::array<uint8_t, 512>, 3> partitionTables{};
+
+    // Drive scan and controller identification
+    DRIVE_ENTRY currentDrives[kMaxDrives]{};
+    DRIVE_ENTRY freshDrives[kMaxDrives]{};
+    CONTROLLER_SLOT slots[kMaxControllers]{};
+    CONTROLLER_INFO currentInfo[kMaxControllers]{};
+    CONTROLLER_INFO previousInfo[kMaxControllers]{};
+    int32_t controllerCount = 0;
+    int32_t scanCounter = 0;
+    int32_t changedFlag = 0;
+    uint16_t nextId = 10;
+    uint16_t reuseId = 0;
+    uint8_t reuseFlag = 0;
+};
+
+// The one instance for the whole program.
+LibraryState& Library();
+
+// Back to the state of a freshly started program (tests only).
+void ResetLibraryState();
+
+// Sleeping goes through one hook so that tests need not wait.
+using SleepHook = void (*)(unsigned milliseconds);
+void SetSleepHook(SleepHook hook);  // null restores the real sleep
+void LibrarySleep(unsigned milliseconds);
+
+}  // namespace corvan

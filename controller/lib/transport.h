@@ -1,0 +1,50 @@
+// Command frames and their transport through a drive's command sector.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "drive_access.h"
+
+namespace corvan {
+
+// A command buffer is the class byte, the code byte, then the request bytes.
+
+void SetCommandSignature(uint32_t word);
+void BuildCrcTable();
+uint32_t Crc32Words(const uint8_t* words, size_t wordCount);
+uint32_t SumEvenWords(const uint8_t* block, size_t byteCount, bool odd);
+
+int WriteWakeupSector(OpenDrive* drive, int64_t offset, int step);
+void BuildCommand(uint32_t sequence, const uint8_t* command, size_t length, uint8_t frame[512]);
+bool WriteCommand(OpenDrive* drive, int64_t offset, uint32_t sequence, const uint8_t* command, size_t length);
+bool ReadReply(OpenDrive* drive, int64_t offset, uint32_t sequence, const uint8_t* command, uint8_t* reply,
+               size_t replyLength);
+bool CheckReply(const uint8_t frame[512], uint32_t sequence, const uint8_t* command, uint8_t* reply,
+                size_t replyLength);
+bool SendCommand(OpenDrive* drive, int64_t offset, const uint8_t* command, size_t length, uint8_t* reply,
+                 size_t replyLength);
+void TraceBuffer(const uint8_t* buffer, size_t length);
+bool WriteSector(OpenDrive* drive, int64_t offset, const void* buffer, size_t length);
+bool ReadSector(OpenDrive* drive, int64_t offset, void* buffer, size_t length);
+int32_t LocateCommandSector(OpenDrive* drive);
+
+// Guarded exchange with a drive that may not be a controller: locate the
+// command sector, save it, write the wake-up steps (unless `wakeUp` is false),
+// run `exchange` with the sector number, and write the saved content back on
+// every path. False, with nothing written, when the sector can't be read.
+bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp = true);
+
+// Command operations at a controller's command sector.
+bool GetStatusBlock(OpenDrive* drive, uint32_t sector, uint8_t out[500]);
+bool GetPortTable(OpenDrive* drive, uint32_t sector, uint8_t out[400]);
+bool GetRaidEntry(OpenDrive* drive, uint32_t sector, uint8_t raidSlot, uint8_t out[420]);
+bool AtaPassThrough(OpenDrive* drive, uint32_t sector, uint8_t buffer[480], uint8_t port, uint8_t p1, uint8_t p2,
+                    uint8_t p3);
+bool SetRaidName(OpenDrive* drive, uint32_t sector, uint8_t port, uint8_t membershipSlot, const char name[32]);
+bool WriteConfigBlock(OpenDrive* drive, uint32_t sector, const uint8_t block[480], uint8_t commitByte);
+bool SetProperty(OpenDrive* drive, uint32_t sector, const uint8_t block[76]);
+bool SpiCommand(OpenDrive* drive, uint32_t sector, uint8_t block[480], uint8_t code);
+
+}  // namespace corvan

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration of the native tree.
+#   scripts/build.sh NAME [extra cmake arguments...]
+# NAME is plain, sanitize or thread; the build lands in build/NAME.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+name=${1:?configuration name}
+shift
+
+case "$name" in
+    plain)    flags="" ;;
+    sanitize) flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" ;;
+    thread)   flags="-fsanitize=thread -fno-omit-frame-pointer" ;;
+    *) echo "unknown configuration: $name" >&2; exit 2 ;;
+esac
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+cmake -S "$root" -B "$root/build/$name" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$flags" \
+    "${launcher[@]}" "$@" >/dev/null
+cmake --build "$root/build/$name" -j "$(nproc)"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need; does nothing
+# when they are all present already.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config
+    qt6-base-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    nlohmann-json3-dev
+    fdisk gdisk
+)
+# The setup program's cross build and its tests under Wine add their own.
+if [[ "${WITH_WINDOWS_SETUP:-1}" == 1 && -f "$(dirname "$0")/../setup/packages.txt" ]]; then
+    mapfile -t -O "${#packages[@]}" packages < <(grep -v '^#' "$(dirname "$0")/../setup/packages.txt" | grep .)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
