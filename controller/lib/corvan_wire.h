@@ -122,16 +122,18 @@ constexpr CrcTable makeCrcTable() {
     return table;
 }
 
+// One byte into the register.
+constexpr uint32_t crcStep(const CrcTable& table, uint32_t crc, uint8_t b) {
+    return (crc << 8) ^ table[((crc >> 24) ^ b) & 0xFF];
+}
+
 // CRC over consecutive little-endian 32-bit words, each fed most significant
 // byte first; no reflection and no final XOR.
 inline uint32_t crcOverWords(const CrcTable& table, uint32_t seed, const uint8_t* bytes, size_t wordCount) {
     uint32_t crc = seed;
     for (size_t w = 0; w < wordCount; ++w) {
         const uint32_t word = getU32(bytes + 4 * w);
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            const uint8_t b = static_cast<uint8_t>(word >> shift);
-            crc = (crc << 8) ^ table[((crc >> 24) ^ b) & 0xFF];
-        }
+        for (int shift = 24; shift >= 0; shift -= 8) crc = crcStep(table, crc, static_cast<uint8_t>(word >> shift));
     }
     return crc;
 }

@@ -1,0 +1,79 @@
+// A small in-memory drive for the transport tests: stores what is written,
+// counts its operations, and can play a controller that answers a frame on
+// the k-th read after it.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "corvan_wire.h"
+#include "drive_access.h"
+
+namespace corvan::test {
+
+using Sector = std::array<uint8_t, 512>;
+
+struct FakeDrive : OpenDrive {
+    std::map<int64_t, Sector> media;
+    int reads = 0;
+    int writes = 0;
+    bool failReads = false;
+    bool failWrites = false;
+    bool failFirstRead = false;
+
+    // When set, a written frame is answered with what this returns.
+    std::function<std::optional<Sector>(const Sector& frame)> firmware;
+    int answerOnRead = 1;  // the answer shows on this read after the frame
+
+    Sector sectorAt(int64_t offset) const {
+        auto it = media.find(offset);
+        return it == media.end() ? Sector{} : it->second;
+    }
+
+    bool readAt(int64_t offset, void* buffer, size_t length) override {
+        ++reads;
+        if (failReads || (failFirstRead && reads == 1)) return false;
+        ++readsSinceFrame;
+        Sector s = sectorAt(offset);
+        if (pendingReply && offset == pendingOffset && readsSinceFrame >= answerOnRead) s = *pendingReply;
+        std::memcpy(buffer, s.data(), std::min(length, s.size()));
+        return true;
+    }
+
+    bool writeAt(int64_t offset, const void* buffer, size_t length) override {
+        ++writes;
+        if (failWrites) return false;
+        Sector s{};
+        std::memcpy(s.data(), buffer, std::min(length, s.size()));
+        media[offset] = s;
+        pendingReply.reset();
+        readsSinceFrame = 0;
+        if (firmware) {
+            pendingReply = firmware(s);
+            pendingOffset = offset;
+        }
+        return true;
+    }
+
+    bool smartReceive(const SMART_IN_PARAMS&, uint8_t*, size_t) override { return false; }
+
+private:
+    std::optional<Sector> pendingReply;
+    int64_t pendingOffset = 0;
+    int readsSinceFrame = 0;
+};
+
+// A firmware that answers every frame with success and `payloadByte` in
+// every payload byte.
+inline std::optional<Sector> AnswerAll(const Sector& frame, uint8_t payloadByte = 0xA5) {
+    if (wire::getU32(frame.data()) == wire::kWakeupMarker) return std::nullopt;
+    Sector reply = frame;
+    reply[wire::kFrameStatus] = wire::kStatusSuccess;
+    std::memset(reply.data() + wire::kFramePayload, payloadByte, 500);
+    return reply;
+}
+
+}  // namespace corvan::test

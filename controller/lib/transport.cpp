@@ -1,0 +1,256 @@
+// Command frames, their CRC, the wake-up sequence, the command sector and
+// one command transaction with its reply check.
+#include "transport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "library_state.h"
+
+namespace corvan {
+
+using namespace wire;
+
+namespace {
+
+constexpr uint32_t kLastSequence = 65535;
+constexpr int kReplyAttempts = 3;
+constexpr unsigned kReplyRetryMs = 10;
+constexpr int64_t kFirstWritableOffset = 10 * kSectorSize;  // sectors 0-9 are never written
+constexpr int32_t kFallbackCommandSector = 62;
+
+Command commandOf(const uint8_t* command) { return Command{command[0], command[1]}; }
+
+// Where a command's request bytes start in the frame.
+size_t requestStart(Command cmd) {
+    if (cmd == kCmdSetControllerId || cmd == kCmdSetProperty) return kFramePayload;
+    return kFramePayload16;
+}
+
+// Copies `length` request bytes to `at`, never past the frame tag.
+void placeRequest(uint8_t* frame, size_t at, const uint8_t* bytes, size_t length) {
+    if (at >= kFrameTag) return;
+    std::memcpy(frame + at, bytes, std::min(length, kFrameTag - at));
+}
+
+// Reply payload: where it starts in the frame and how long it is.
+struct PayloadPlace {
+    size_t start;
+    size_t size;
+};
+PayloadPlace replyPayload(Command cmd) {
+    if (cmd == kCmdGetPortTable || cmd == kCmdSpiTransfer) return {kFramePayload16, kReplyPayload16Size};
+    return {kFramePayload, kReplyPayloadSize};
+}
+
+// Sends one command at the controller's command sector and hands the first
+// `outLength` bytes of the reply payload to `out` on success only.
+bool RunCommand(OpenDrive* drive, uint32_t sector, const uint8_t* command, size_t length, uint8_t* out,
+                size_t outLength) {
+    Library().currentSectorOffset = static_cast<int64_t>(sector) * kSectorSize;
+    std::array<uint8_t, kReplyPayloadSize> reply{};
+    if (!SendCommand(drive, Library().currentSectorOffset, command, length, reply.data(), reply.size()))
+        return false;
+    if (out) std::memcpy(out, reply.data(), std::min(outLength, reply.size()));
+    return true;
+}
+
+}  // namespace
+
+void SetCommandSignature(uint32_t word) { Library().signatureWord = word; }
+
+void BuildCrcTable() { Library().crcTable = makeCrcTable(); }
+
+uint32_t Crc32Words(const uint8_t* words, size_t wordCount) {
+    return crcOverWords(Library().crcTable, kCrcSeed, words, wordCount);
+}
+
+uint32_t SumEvenWords(const uint8_t* block, size_t byteCount, bool odd) {
+    uint32_t sum = 0;
+    for (size_t at = odd ? 4 : 0; at + 4 <= byteCount; at += 8) sum += getU32(block + at);
+    return sum;
+}
+
+int WriteWakeupSector(OpenDrive* drive, int64_t offset, int step) {
+    std::array<uint8_t, kSectorSize> sector{};
+    putU32(sector.data() + kWakeupMarkerOffset, kWakeupMarker);
+    putU32(sector.data() + kWakeupStepOffset, kWakeupSteps[static_cast<size_t>(step) & 3]);
+    for (size_t i = kWakeupCountingStart; i < kWakeupBalance; ++i) sector[i] = static_cast<uint8_t>(i % 256);
+    putU32(sector.data() + kWakeupBalance, 0u - SumEvenWords(sector.data(), sector.size(), false));
+    putU32(sector.data() + kWakeupCrc, Crc32Words(sector.data(), kCrcCoveredWords));
+    WriteSector(drive, offset, sector.data(), sector.size());
+    return 0;
+}
+
+void BuildCommand(uint32_t sequence, const uint8_t* command, size_t length, uint8_t frame[512]) {
+    std::memset(frame, 0, kSectorSize);
+    const Command cmd = commandOf(command);
+    putU32(frame + kFrameSignature, Library().signatureWord);
+    putU32(frame + kFrameSequence, sequence);
+    frame[kFrameTarget] = 0;
+    frame[kFrameClass] = cmd.cls;
+    frame[kFrameCode] = cmd.code;
+    frame[kFrameStatus] = kStatusRequest;
+
+    const uint8_t* request = command + 2;
+    const size_t requestLength = length > 2 ? length - 2 : 0;
+    if (cmd == kCmdAtaPassThrough || cmd == kCmdSetRaidName) {
+        // Parameter bytes from 12, the rest from 16.
+        const size_t parameters = cmd == kCmdAtaPassThrough ? 4 : 2;
+        const size_t head = std::min(requestLength, parameters);
+        placeRequest(frame, kFramePayload, request, head);
+        placeRequest(frame, kFramePayload16, request + head, requestLength - head);
+    } else {
+        placeRequest(frame, requestStart(cmd), request, requestLength);
+    }
+    if (cmd == kCmdGetRaidEntry && requestLength > 0) frame[kFramePayload] = request[0];
+    if (cmd == kCmdWriteConfig) frame[kFramePayload] = Library().commitByte == 1 ? 1 : 0;
+
+    putU16(frame + kFrameTag, cmd == kCmdGetStatus ? 0 : kFrameTagDefault);
+    putU32(frame + kFrameCrc, Crc32Words(frame, kCrcCoveredWords));
+    if (cmd == kCmdSetProperty) TraceBuffer(frame, kSectorSize);
+}
+
+bool WriteCommand(OpenDrive* drive, int64_t offset, uint32_t sequence, const uint8_t* command, size_t length) {
+    std::array<uint8_t, kSectorSize> frame{};
+    BuildCommand(sequence, command, length, frame.data());
+    TraceBuffer(frame.data(), frame.size());
+    return WriteSector(drive, offset, frame.data(), frame.size());
+}
+
+bool ReadReply(OpenDrive* drive, int64_t offset, uint32_t sequence, const uint8_t* command, uint8_t* reply,
+               size_t replyLength) {
+    std::array<uint8_t, kSectorSize> frame{};
+    if (!ReadSector(drive, offset, frame.data(), frame.size())) return false;
+    return CheckReply(frame.data(), sequence, command, reply, replyLength);
+}
+
+bool CheckReply(const uint8_t frame[512], uint32_t sequence, const uint8_t* command, uint8_t* reply,
+                size_t replyLength) {
+    if (reply) std::memset(reply, 0, replyLength);
+    Library().lastReplyByte = frame[0];
+    const Command cmd = commandOf(command);
+    const bool matches = getU32(frame + kFrameSequence) == sequence && frame[kFrameTarget] == 0 &&
+                         frame[kFrameClass] == cmd.cls && frame[kFrameCode] == cmd.code &&
+                         frame[kFrameStatus] == kStatusSuccess;
+    if (!matches) return false;
+    const PayloadPlace payload = replyPayload(cmd);
+    if (reply) std::memcpy(reply, frame + payload.start, std::min(replyLength, payload.size));
+    return true;
+}
+
+bool SendCommand(OpenDrive* drive, int64_t offset, const uint8_t* command, size_t length, uint8_t* reply,
+                 size_t replyLength) {
+    if (!command || length < 2 || !drive) return false;
+    LibraryState& lib = Library();
+    const uint32_t sequence = lib.sequenceNumber;
+    lib.sequenceNumber = sequence >= kLastSequence ? 1 : sequence + 1;
+
+    if (reply) std::memset(reply, 0, replyLength);
+    if (!WriteCommand(drive, offset, sequence, command, length)) return false;
+    if (commandOf(command) == kCmdWriteConfig) return true;  // the controller sends no reply
+
+    for (int attempt = 0; attempt < kReplyAttempts; ++attempt) {
+        if (ReadReply(drive, offset, sequence, command, reply, replyLength)) return true;
+        LibrarySleep(kReplyRetryMs);
+    }
+    if (reply) std::memset(reply, 0, replyLength);
+    return false;
+}
+
+void TraceBuffer(const uint8_t*, size_t) {
+    // Deliberately empty: frames can carry setup passwords.
+}
+
+bool WriteSector(OpenDrive* drive, int64_t offset, const void* buffer, size_t length) {
+    if (!drive || !buffer || offset < kFirstWritableOffset) return false;
+    return drive->writeAt(offset, buffer, length);
+}
+
+bool ReadSector(OpenDrive* drive, int64_t offset, void* buffer, size_t length) {
+    if (!drive || !buffer || offset < 0) return false;
+    return drive->readAt(offset, buffer, length);
+}
+
+int32_t LocateCommandSector(OpenDrive* drive) {
+    LibraryState& lib = Library();
+    auto& tables = lib.partitionTables;
+    int32_t sector = kFallbackCommandSector;
+    if (ReadSector(drive, 0, tables[0].data(), kSectorSize)) {
+        const uint8_t* mbr = tables[0].data();
+        const bool gpt = mbr[446] == 0 && mbr[450] == 0xEE && mbr[454] == 1;
+        if (!gpt)
+            sector = mbr[454] - 1;
+        else if (ReadSector(drive, kSectorSize, tables[1].data(), kSectorSize) &&
+                 ReadSector(drive, 2 * kSectorSize, tables[2].data(), kSectorSize))
+            sector = tables[2][32] - 1;
+        if (sector <= 0) sector = kFallbackCommandSector;
+    }
+    lib.currentSectorOffset = static_cast<int64_t>(sector) * kSectorSize;
+    return sector;
+}
+
+bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp) {
+    LibraryState& lib = Library();
+    const int32_t sector = LocateCommandSector(drive);
+    const int64_t offset = static_cast<int64_t>(sector) * kSectorSize;
+    lib.currentSectorOffset = offset;
+    if (!ReadSector(drive, offset, lib.commandSectorBackup.data(), kSectorSize)) return false;
+
+    if (wakeUp)
+        for (int step : {2, 3, 0, 1}) WriteWakeupSector(drive, offset, step);
+    exchange(static_cast<uint32_t>(sector));
+    WriteSector(drive, offset, lib.commandSectorBackup.data(), kSectorSize);
+    return true;
+}
+
+bool GetStatusBlock(OpenDrive* drive, uint32_t sector, uint8_t out[500]) {
+    const uint8_t command[] = {kCmdGetStatus.cls, kCmdGetStatus.code};
+    return RunCommand(drive, sector, command, sizeof command, out, kReplyPayloadSize);
+}
+
+bool GetPortTable(OpenDrive* drive, uint32_t sector, uint8_t out[400]) {
+    const uint8_t command[] = {kCmdGetPortTable.cls, kCmdGetPortTable.code};
+    return RunCommand(drive, sector, command, sizeof command, out, kPortTableSize);
+}
+
+bool GetRaidEntry(OpenDrive* drive, uint32_t sector, uint8_t raidSlot, uint8_t out[420]) {
+    const uint8_t command[] = {kCmdGetRaidEntry.cls, kCmdGetRaidEntry.code, raidSlot};
+    return RunCommand(drive, sector, command, sizeof command, out, kRaidEntrySize);
+}
+
+bool AtaPassThrough(OpenDrive* drive, uint32_t sector, uint8_t buffer[480], uint8_t port, uint8_t p1, uint8_t p2,
+                    uint8_t p3) {
+    std::array<uint8_t, 2 + 4 + kAtaBufferSize> command{kCmdAtaPassThrough.cls, kCmdAtaPassThrough.code, port, p1,
+                                                        p2, p3};
+    std::memcpy(command.data() + 6, buffer, kAtaBufferSize);
+    return RunCommand(drive, sector, command.data(), command.size(), buffer, kAtaBufferSize);
+}
+
+bool SetRaidName(OpenDrive* drive, uint32_t sector, uint8_t port, uint8_t membershipSlot, const char name[32]) {
+    std::array<uint8_t, 2 + 2 + 32> command{kCmdSetRaidName.cls, kCmdSetRaidName.code, port, membershipSlot};
+    std::memcpy(command.data() + 4, name, 32);
+    return RunCommand(drive, sector, command.data(), command.size(), nullptr, 0);
+}
+
+bool WriteConfigBlock(OpenDrive* drive, uint32_t sector, const uint8_t block[480], uint8_t commitByte) {
+    Library().commitByte = commitByte;
+    std::array<uint8_t, 2 + kConfigBlockSize> command{kCmdWriteConfig.cls, kCmdWriteConfig.code};
+    std::memcpy(command.data() + 2, block, kConfigBlockSize);
+    return RunCommand(drive, sector, command.data(), command.size(), nullptr, 0);
+}
+
+bool SetProperty(OpenDrive* drive, uint32_t sector, const uint8_t block[76]) {
+    std::array<uint8_t, 2 + kPropertyBlockSize> command{kCmdSetProperty.cls, kCmdSetProperty.code};
+    std::memcpy(command.data() + 2, block, kPropertyBlockSize);
+    return RunCommand(drive, sector, command.data(), command.size(), nullptr, 0);
+}
+
+bool SpiCommand(OpenDrive* drive, uint32_t sector, uint8_t block[480], uint8_t code) {
+    std::array<uint8_t, 2 + kSpiBlockSize> command{kCmdSpiTransfer.cls, code};
+    std::memcpy(command.data() + 2, block, kSpiBlockSize);
+    return RunCommand(drive, sector, command.data(), command.size(), block, kSpiBlockSize);
+}
+
+}  // namespace corvan
