@@ -1,6 +1,7 @@
 #include "emulated_backend.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "drive_io.h"
@@ -181,6 +182,12 @@ DriveCounters EmulatedBackend::totalCounters() const {
 void EmulatedBackend::resetCounters() {
     std::lock_guard guard(mutex_);
     counters_ = {};
+}
+
+std::unique_ptr<EmulatedBackend> backendFromEnvironment() {
+    const char* dir = std::getenv(kStateDirVariable);
+    if (!dir || !*dir) return nullptr;
+    return std::make_unique<EmulatedBackend>(std::filesystem::path(dir));
 }
 
 }  // namespace emu

@@ -72,4 +72,11 @@ private:
     std::array<DriveCounters, kDriveCount> counters_{};
 };
 
+// The environment variable that names the manager's state directory.
+constexpr const char* kStateDirVariable = "CORVAN_EMULATOR";
+
+// A backend over the state directory that CORVAN_EMULATOR names; null when
+// the variable is not set or empty.
+std::unique_ptr<EmulatedBackend> backendFromEnvironment();
+
 }  // namespace emu

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "corvan_wire.h"
 #include "drive_access.h"
@@ -72,6 +74,23 @@ protected:
 inline bool sendAt(corvan::OpenDrive* drive, uint32_t sector, const uint8_t* command, size_t length) {
     uint8_t reply[corvan::wire::kReplyPayloadSize];
     return corvan::SendCommand(drive, int64_t{sector} * 512, command, length, reply, sizeof reply);
+}
+
+// The IDENTIFY DEVICE request as the drive scan sends it.
+inline corvan::SMART_IN_PARAMS identifyRequest() {
+    corvan::SMART_IN_PARAMS in{};
+    in.bufferSize = 512;
+    in.registers.sectorCount = 1;
+    in.registers.driveHead = 0xA0;
+    in.registers.command = corvan::kAtaIdentifyDevice;
+    return in;
+}
+
+// IDENTIFY through an open drive: the 528-byte output, or nothing.
+inline std::optional<std::array<uint8_t, corvan::kSmartOutSize>> identify(corvan::OpenDrive& drive) {
+    std::array<uint8_t, corvan::kSmartOutSize> out{};
+    if (!drive.smartReceive(identifyRequest(), out.data(), out.size())) return std::nullopt;
+    return out;
 }
 
 inline Sector readSector(corvan::OpenDrive& drive, uint64_t lba) {

@@ -103,14 +103,9 @@ TEST_F(FirmwareTest, IdentifyAnswersWithTheDriveModelAndSerial) {
                           Case{2, "CORVAN RAID", "MIRROR-1"}}) {
         auto drive = OpenPhysicalDrive(c.drive);
         ASSERT_TRUE(drive);
-        SMART_IN_PARAMS in{};
-        in.bufferSize = 512;
-        in.registers.sectorCount = 1;
-        in.registers.driveHead = 0xA0;
-        in.registers.command = kAtaIdentifyDevice;
-        uint8_t out[kSmartOutSize];
-        ASSERT_TRUE(drive->smartReceive(in, out, sizeof out));
-        const uint8_t* id = out + kSmartOutHeaderSize;
+        const auto out = identify(*drive);
+        ASSERT_TRUE(out);
+        const uint8_t* id = out->data() + kSmartOutHeaderSize;
         EXPECT_EQ(ata::getText(id + 54, 40), c.model);
         EXPECT_EQ(ata::getText(id + 20, 20), c.serial);
         EXPECT_EQ(id[55], c.model[0]) << "ATA order: the first character is the second byte";
@@ -119,8 +114,10 @@ TEST_F(FirmwareTest, IdentifyAnswersWithTheDriveModelAndSerial) {
         for (int w = 3; w >= 0; --w) words100 = words100 << 16 | getU16(id + 200 + 2 * w);
         EXPECT_EQ(words100, sectors);
 
-        in.registers.command = 0xB0;  // anything but IDENTIFY is refused
-        EXPECT_FALSE(drive->smartReceive(in, out, sizeof out));
+        SMART_IN_PARAMS other = identifyRequest();
+        other.registers.command = 0xB0;  // anything but IDENTIFY is refused
+        uint8_t buffer[kSmartOutSize];
+        EXPECT_FALSE(drive->smartReceive(other, buffer, sizeof buffer));
     }
     EXPECT_FALSE(OpenPhysicalDrive(3)) << "an empty drive number does not open";
 }
