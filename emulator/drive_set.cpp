@@ -452,6 +452,21 @@ void DriveSet::deleteRaid(int c, int slot) {
     });
 }
 
+void DriveSet::setRaidState(int c, int slot, uint8_t state, uint8_t rebuildSlot, uint32_t rebuildPosition) {
+    Controller& ctl = controller(c);
+    if (slot < 0 || slot >= kRaidSlotCount || ctl.raids[slot].existence != kSlotRaidSet)
+        throw Error("RAID slot " + std::to_string(slot) + " of controller " + std::to_string(c) + " holds no set");
+    if (state > kRaidBackup) throw Error("RAID state " + std::to_string(state) + " is not between 0 and 5");
+    if (rebuildSlot >= kRaidSlotCount && rebuildSlot != kNoRebuild)
+        throw Error("a rebuild slot is a member slot 0-4, or 15 for none");
+    RaidSet& set = ctl.raids[slot];
+    const bool onlyProgress = set.state == state && set.rebuildSlot == rebuildSlot;
+    set.state = state;
+    set.rebuildSlot = rebuildSlot;
+    set.rebuildPosition = rebuildPosition;
+    raiseEvents(c, onlyProgress ? 5 : 4, static_cast<uint8_t>(1u << slot));
+}
+
 void DriveSet::raiseEvents(int c, int flagByte, uint8_t bits) {
     if (flagByte < 0 || flagByte >= kEventFlagCount) throw Error("an event flag byte is between 0 and 9");
     controller(c).eventFlags[flagByte] |= bits;
@@ -483,6 +498,10 @@ void DriveSet::validate() const {
                 throw Error("a disk has more than 30 SMART attributes");
         }
         for (const RaidSet& r : ctl.raids) {
+            if (r.existence != kSlotEmpty && r.existence != kSlotRaidSet && r.existence != kSlotSingleMember)
+                throw Error("a RAID slot's existence byte is not 0, 1 or 0x81");
+            if (r.existence == kSlotSingleMember && r.members.size() != 1)
+                throw Error("a one-member entry does not have one member");
             if (r.members.size() > static_cast<size_t>(kRaidSlotCount)) throw Error("a RAID set has more than 5 members");
             for (const RaidMember& m : r.members)
                 if (m.port >= kPortCount || m.membershipSlot > 1) throw Error("a RAID member names no port");

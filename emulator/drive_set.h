@@ -267,6 +267,10 @@ public:
     int createRaid(int c, const RaidSpec& spec);
     // Removes a set; its disks become single disks again.
     void deleteRaid(int c, int slot);
+    // Changes a set's state and rebuild; raises the set-change flag, or the
+    // rebuild-progress flag (byte 5) when only the position moved.
+    void setRaidState(int c, int slot, uint8_t state, uint8_t rebuildSlot = corvan::kNoRebuild,
+                      uint32_t rebuildPosition = 0);
     // Raises event flag bits (byte 0-9) as the firmware does on a change.
     void raiseEvents(int c, int flagByte, uint8_t bits);
 

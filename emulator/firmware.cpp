@@ -40,7 +40,8 @@ void putRawText(uint8_t* field, size_t width, const std::string& text) {
 void encodeSmart(const Disk& disk, uint8_t* data, uint8_t* thresholds) {
     putU16(data, 0x0010);  // revision
     putU16(thresholds, 0x0010);
-    for (size_t i = 0; i < disk.smart.size(); ++i) {
+    const size_t count = std::min(disk.smart.size(), static_cast<size_t>(corvan::kSmartAttributeCount));
+    for (size_t i = 0; i < count; ++i) {
         const SmartAttribute& a = disk.smart[i];
         uint8_t* d = data + 2 + 12 * i;
         d[0] = a.id;

@@ -109,6 +109,12 @@ TEST_F(CorvanEmuTest, HoldsARaidSetAsCreatedBefore) {
     ok({"fault", "2", "clear"});
     EXPECT_EQ(show()["drives"][2]["faults"], json::array());
 
+    ok({"set-raid", "0", "3", "--state", "rebuilding", "--rebuild-slot", "1", "--rebuild-position", "40"});
+    const json rebuilding = show()["controllers"][0];
+    EXPECT_EQ(rebuilding["raids"][1]["state"], 2);
+    EXPECT_EQ(rebuilding["raids"][1]["rebuildPosition"], 40);
+    EXPECT_EQ(rebuilding["eventFlags"][4], 0x08);
+
     ok({"delete-raid", "0", "3"});
     ok({"unplug", "0", "4"});
     EXPECT_EQ(show()["controllers"][0]["raids"].size(), 0u);

@@ -172,6 +172,20 @@ TEST(DriveSetTest, SecondMembershipsAndMissingMembers) {
     EXPECT_EQ(set.controller(0).raids[slot].size, 500u);
 }
 
+TEST(DriveSetTest, RebuildProgressRaisesItsOwnFlag) {
+    DriveSet set = mirrorScenario();
+    set.controller(0).eventFlags = {};
+    set.setRaidState(0, 0, kRaidRebuilding, 1, 100);
+    EXPECT_EQ(set.controller(0).eventFlags[4], 0x01) << "the set changed";
+    EXPECT_EQ(set.controller(0).eventFlags[5], 0x00);
+    set.controller(0).eventFlags = {};
+    set.setRaidState(0, 0, kRaidRebuilding, 1, 200);
+    EXPECT_EQ(set.controller(0).eventFlags[4], 0x00);
+    EXPECT_EQ(set.controller(0).eventFlags[5], 0x01) << "only the rebuild moved on";
+    EXPECT_EQ(set.controller(0).raids[0].rebuildPosition, 200u);
+    EXPECT_THROW(set.setRaidState(0, 1, kRaidNormal), Error) << "an empty slot";
+}
+
 TEST(DriveSetTest, RefusedChangesLeaveTheSetAsItWas) {
     DriveSet set = mirrorScenario();
     set.plugDisk(0, 3, diskSpec("X", "X"));

@@ -121,11 +121,22 @@ TEST_F(StateDirectoryTest, ABadStateFileOpensNoDrive) {
         EXPECT_FALSE(backend.open(0)) << text;
         EXPECT_THROW(backend.snapshot(), StateError) << text;
     }
-    // A drive that names a RAID slot its controller does not hold.
-    nlohmann::json state = toJson(mirrorScenario().data());
-    state["drives"][2]["presented"]["index"] = 4;
-    std::ofstream(dir / "state.json", std::ios::trunc) << state.dump();
-    EXPECT_THROW(StateDirectory(dir).load(), StateError);
+    // Records that refer to what is not there.
+    const std::vector<std::function<void(nlohmann::json&)>> breakages = {
+        [](nlohmann::json& s) { s["drives"][2]["presented"]["index"] = 4; },
+        [](nlohmann::json& s) { s["drives"][2]["presented"]["controller"] = 7; },
+        [](nlohmann::json& s) { s["controllers"][0]["ports"][1]["first"]["raidSlot"] = 9; },
+        [](nlohmann::json& s) { s["controllers"][0]["raids"][0]["members"][0]["port"] = 5; },
+        [](nlohmann::json& s) { s["controllers"][0]["raids"][0]["existence"] = 2; },
+        [](nlohmann::json& s) { s["controllers"][0]["ports"][0]["disk"] = nullptr; },
+        [](nlohmann::json& s) { s["drives"][0]["plain"]["media"]["sectors"]["0"] = "00"; },
+    };
+    for (size_t i = 0; i < breakages.size(); ++i) {
+        nlohmann::json state = toJson(mirrorScenario().data());
+        breakages[i](state);
+        std::ofstream(dir / "state.json", std::ios::trunc) << state.dump();
+        EXPECT_THROW(StateDirectory(dir).load(), StateError) << "breakage " << i;
+    }
 }
 
 TEST_F(StateDirectoryTest, StateSurvivesAsItWas) {

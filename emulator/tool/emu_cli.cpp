@@ -49,6 +49,8 @@ Commands:
       Holds a RAID set as if it had been created before. LEVEL: stripe, mirror,
       jbod, raid3, clone, raid5, raid10 or 0-6. STATE: broken, degrade,
       rebuilding, normal, expansion, backup or 0-5.
+  set-raid C SLOT [--state STATE] [--rebuild-slot R] [--rebuild-position P]
+      Changes a set's state or rebuild and raises its event flag.
   delete-raid C SLOT
       Removes a RAID set; its disks become single disks.
   move-drive FROM TO
@@ -132,6 +134,11 @@ uint8_t parseNamed(const std::string& text, const std::vector<std::string>& name
 
 const std::vector<std::string> kLevelNames = {"stripe", "mirror", "jbod", "raid3", "clone", "raid5", "raid10"};
 const std::vector<std::string> kStateNames = {"broken", "degrade", "rebuilding", "normal", "expansion", "backup"};
+
+// The name of a level or state, or its number when it has none.
+std::string nameOf(const std::vector<std::string>& names, uint8_t value) {
+    return value < names.size() ? names[value] : std::to_string(value);
+}
 
 int driveOption(const Arguments& args) {
     if (!args.has("--drive")) return kNextFreeDrive;
@@ -235,8 +242,8 @@ std::string describePort(const Controller& ctl, int p) {
 std::string describeRaid(const RaidSet& set) {
     if (set.existence == corvan::kSlotSingleMember)
         return "one-member entry of port " + std::to_string(set.members.at(0).port) + ", serial " + set.serial;
-    std::string text = kLevelNames.at(set.level) + " \"" + set.name + "\" serial " + set.serial + ", " +
-                       kStateNames.at(set.state) + ", " + std::to_string(set.size) + " units, members:";
+    std::string text = nameOf(kLevelNames, set.level) + " \"" + set.name + "\" serial " + set.serial + ", " +
+                       nameOf(kStateNames, set.state) + ", " + std::to_string(set.size) + " units, members:";
     for (const RaidMember& m : set.members)
         text += " port " + std::to_string(m.port) + (m.present ? "" : " (missing)");
     if (set.backup) text += ", backup";
@@ -401,6 +408,21 @@ int cmdCreateRaid(DriveSet& set, const Words& words, std::ostream& out) {
     return 0;
 }
 
+int cmdSetRaid(DriveSet& set, const Words& words, std::ostream&) {
+    const Arguments args = parseArguments(words, {}, {"--state", "--rebuild-slot", "--rebuild-position"});
+    expectPositional(args, 2, 2, "set-raid C SLOT [--state S] [--rebuild-slot R] [--rebuild-position P]");
+    const int c = parseIndex(args.positional[0], kMaxControllers - 1, "C");
+    const int slot = parseIndex(args.positional[1], kRaidSlotCount - 1, "SLOT");
+    const RaidSet& now = set.controller(c).raids[slot];
+    const uint8_t state = args.has("--state") ? parseNamed(args.text("--state", ""), kStateNames, "--state") : now.state;
+    const auto rebuildSlot = static_cast<uint8_t>(
+        parseNumber(args.text("--rebuild-slot", std::to_string(now.rebuildSlot)), 0, 15, "--rebuild-slot"));
+    const auto position = static_cast<uint32_t>(parseNumber(
+        args.text("--rebuild-position", std::to_string(now.rebuildPosition)), 0, 0xFFFFFFFF, "--rebuild-position"));
+    set.setRaidState(c, slot, state, rebuildSlot, position);
+    return 0;
+}
+
 int cmdDeleteRaid(DriveSet& set, const Words& words, std::ostream&) {
     const Arguments args = parseArguments(words, {}, {});
     expectPositional(args, 2, 2, "delete-raid C SLOT");
@@ -468,7 +490,7 @@ const std::map<std::string, Command>& commands() {
     static const std::map<std::string, Command> table = {
         {"add-disk", cmdAddDisk},     {"remove-disk", cmdRemoveDisk}, {"add-controller", cmdAddController},
         {"plug", cmdPlug},            {"unplug", cmdUnplug},          {"create-raid", cmdCreateRaid},
-        {"delete-raid", cmdDeleteRaid}, {"move-drive", cmdMoveDrive}, {"events", cmdEvents},
+        {"delete-raid", cmdDeleteRaid}, {"set-raid", cmdSetRaid}, {"move-drive", cmdMoveDrive}, {"events", cmdEvents},
         {"fault", cmdFault},          {"show", cmdShow},
     };
     return table;
