@@ -226,6 +226,34 @@ TEST(SkinPictures, StateIconsDifferFromEachOther)
     }
 }
 
+// The title strip, company strip and title buttons sit on the main window's
+// background at fixed places; their edges must show the background there.
+TEST(SkinPictures, OverlaysMatchTheBackgroundBeneathThem)
+{
+    const QImage background = QImage(QStringLiteral(":/Images/RaidGUI.bmp"));
+    const struct
+    {
+        std::string name;
+        QPoint place;
+    } overlays[] = {
+        {"RaidAPTitle.bmp", {200, 0}},     {"Company.bmp", {0, 468}},
+        {"mini_normal.bmp", {651, 0}},     {"close_normal.bmp", {682, 0}},
+        {"about_normal.bmp", {716, 0}},    {"mini_rollover.bmp", {651, 0}},
+        {"close_click.bmp", {682, 0}},     {"about_rollover.bmp", {716, 0}},
+    };
+    for (const auto& overlay : overlays) {
+        const QImage picture(resourcePath(overlay.name));
+        ASSERT_FALSE(picture.isNull()) << overlay.name;
+        const QPoint corners[] = {{0, 0}, {picture.width() - 1, 0},
+                                  {0, picture.height() - 1},
+                                  {picture.width() - 1, picture.height() - 1}};
+        for (const QPoint corner : corners) {
+            EXPECT_EQ(picture.pixel(corner), background.pixel(overlay.place + corner))
+                << overlay.name << " at " << corner.x() << "," << corner.y();
+        }
+    }
+}
+
 TEST(SkinPictures, GeneratorRedrawsTheCommittedPictures)
 {
     QTemporaryDir output;

@@ -76,10 +76,11 @@ void drawBackup(QPainter& painter)
 {
     drawCylinder(painter, kLeftDisk.translated(0, -6), {data(0), data(1)}, false);
     drawCylinder(painter, kRightDisk.translated(0, -6), {data(0), data(1)}, false);
-    drawArrow(painter, QPointF(40, 25), QPointF(57, 25), 2.4, QColor(0x2b, 0x8a, 0x2e));
+    const QColor sign(0x2a, 0x3c, 0x52);
+    drawArrow(painter, QPointF(40, 25), QPointF(57, 25), 2.4, sign);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x2b, 0x8a, 0x2e), 1.4, Qt::DashLine, Qt::RoundCap));
+    painter.setPen(QPen(sign, 1.4, Qt::DashLine, Qt::RoundCap));
     painter.drawLine(QPointF(40, 32), QPointF(55, 32));
     painter.restore();
 }
