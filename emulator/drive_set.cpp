@@ -23,9 +23,12 @@ std::string where(int c, int port) {
     return "port " + std::to_string(port) + " of controller " + std::to_string(c);
 }
 
-void checkWidth(const std::string& text, size_t width, const char* what) {
+// Text fields go on the wire and into IDENTIFY data: printable ASCII only.
+void checkText(const std::string& text, size_t width, const char* what) {
     if (text.size() > width)
         throw Error(std::string(what) + " \"" + text + "\" is longer than " + std::to_string(width) + " characters");
+    if (!std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7E; }))
+        throw Error(std::string("the ") + what + " may hold printable ASCII characters only");
 }
 
 // The set's own capacity from its member size, as the controller computes it.
@@ -235,8 +238,8 @@ std::string DriveSet::makeSerial(const char* prefix) {
 }
 
 Disk DriveSet::makeDisk(const DiskSpec& spec) {
-    checkWidth(spec.model, kModelWidth, "model");
-    checkWidth(spec.serial, kSerialWidth, "serial");
+    checkText(spec.model, kModelWidth, "model");
+    checkText(spec.serial, kSerialWidth, "serial");
     if (spec.smart.size() > static_cast<size_t>(kSmartAttributeCount))
         throw Error("a disk has at most 30 SMART attributes");
     checkLayout(spec.layout, spec.sectors);
@@ -389,9 +392,9 @@ int DriveSet::createRaid(int c, const RaidSpec& spec) {
         if (spec.state > kRaidBackup) throw Error("RAID state " + std::to_string(spec.state) + " is not between 0 and 5");
         if (spec.rebuildSlot >= kRaidSlotCount && spec.rebuildSlot != kNoRebuild)
             throw Error("a rebuild slot is a member slot 0-4, or 15 for none");
-        checkWidth(spec.name, kNameWidth, "name");
-        checkWidth(spec.serial, kSerialWidth, "serial");
-        checkWidth(spec.password, kPasswordWidth, "password");
+        checkText(spec.name, kNameWidth, "name");
+        checkText(spec.serial, kSerialWidth, "serial");
+        checkText(spec.password, kPasswordWidth, "password");
 
         RaidSet set;
         set.members = planMembers(c, spec);

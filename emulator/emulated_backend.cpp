@@ -113,7 +113,7 @@ void EmulatedBackend::close() {
     std::lock_guard guard(mutex_);
     try {
         endAccess();
-    } catch (const Error& e) {
+    } catch (const std::exception& e) {  // runs in a destructor: report, never throw
         std::fprintf(stderr, "corvan emulator: %s\n", e.what());
     }
 }

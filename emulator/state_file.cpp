@@ -200,7 +200,8 @@ void StateDirectory::save(const DriveSet& set) const {
     temporary += ".new";
     {
         std::ofstream out(temporary, std::ios::trunc);
-        out << toJson(set.data()).dump(1) << '\n';
+        // Text that is no UTF-8 (set through the API) must not stop the save.
+        out << toJson(set.data()).dump(1, ' ', false, json::error_handler_t::replace) << '\n';
         out.flush();
         if (!out) failWithErrno("cannot write", temporary);
     }

@@ -136,6 +136,7 @@ TEST_F(CorvanEmuTest, BadArgumentsChangeNothingAndExitWithTwo) {
         {d, "plug", "0", "0"},
         {d, "plug", "0", "1", "--capacity-gb"},
         {d, "plug", "0", "1", "--capacity-gb", "-5"},
+        {d, "plug", "0", "1", "--model", "Gr\xc3\xb6\xc3\x9f" "e"},
         {d, "create-raid", "0", "raid9", "0", "1"},
         {d, "create-raid", "0", "mirror", "0", "3"},
         {d, "fault", "0", "bogus"},
