@@ -73,7 +73,7 @@ int RunSetup()
 
     if (commandLine.uninstall)
         return Uninstall(sourceFolder);
-    if (commandLine.silent && commandLine.parameterCount > 0) {
+    if (commandLine.silent) {
         g_bBranded = MediaAreBranded(sourceFolder);
         return ExitCodeOf(SilentInstall(sourceFolder, g_bBranded));
     }

@@ -93,7 +93,8 @@ protected:
 TEST_P(ReadSetupIniTest, FillsRecord)
 {
     const ReadCase& test = GetParam();
-    std::wstring folder = MakeScratchFolder(L"ini");
+    // Each case has its own folder: the cases run in parallel processes.
+    std::wstring folder = MakeScratchFolder(L"ini-" + Widen(test.name));
     if (test.ini)
         WriteTextFile(folder + L"setup.ini", test.ini);
     g_bGermanFolders = test.german;

@@ -15,6 +15,8 @@ namespace {
 
 constexpr DWORD kSetupTimeoutMs = 60000;
 const wchar_t kAppName[] = L"Ferrant Manager";
+// The application name of the plain section in the branding tests.
+const wchar_t kPlainAppName[] = L"Plain Manager";
 const wchar_t kManagerFile[] = L"CORVANRaidSetup.exe";
 const wchar_t kCompatibilityKey[] =
     L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
@@ -29,6 +31,8 @@ bool Is32BitProgram()
 struct MediaOptions {
     std::string ini;       // empty: the settings file that the build ships
     bool serviceInstaller = true;
+    bool brandingPicture = false;
+    bool aboutPicture = false;
 };
 
 std::vector<std::string> SplitLines(const std::string& text)
@@ -60,7 +64,7 @@ protected:
         startMenuFolder_ = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + kAppName;
         CleanMachine();
         // Every Windows has the start-up key in both registry views.
-        WriteRegistryString(HKEY_LOCAL_MACHINE, RunKey(), L"", L"");
+        CreateRegistryKey(HKEY_LOCAL_MACHINE, RunKey());
     }
 
     void TearDown() override
@@ -72,10 +76,12 @@ protected:
     void CleanMachine()
     {
         DeleteTree(installDir_);
-        DeleteTree(startMenuFolder_);
-        DeleteFileW(DesktopLink().c_str());
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, UninstallKey());
-        DeleteRegistryValue(HKEY_LOCAL_MACHINE, RunKey(), kAppName);
+        for (const wchar_t* appName : {kAppName, kPlainAppName}) {
+            DeleteTree(SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + appName);
+            DeleteFileW((desktop_ + L"\\" + appName + L".lnk").c_str());
+            DeleteRegistryValue(HKEY_LOCAL_MACHINE, RunKey(), appName);
+        }
         DeleteRegistryTree(HKEY_CURRENT_USER, kCompatibilityKey);
         DeleteRegistryTree(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\setup.exe");
     }
@@ -105,6 +111,10 @@ protected:
         CopyFileOrFail(standIns + L"manager_standin.exe", media + L"Application\\" + kManagerFile);
         if (options.serviceInstaller)
             CopyFileOrFail(standIns + L"service_standin.exe", media + L"Application\\TolmerSetup.exe");
+        if (options.brandingPicture)
+            WriteTextFile(media + L"Application\\RaidAPTitle.bmp", "branding picture");
+        if (options.aboutPicture)
+            WriteTextFile(media + L"Application\\title_about.bmp", "about picture");
         return media;
     }
 
@@ -219,7 +229,8 @@ TEST_F(SetupEndToEndTest, SilentInstallOnWindowsNT6RunsTheServiceInstaller)
     CharLowerW(setupProgram);
     EXPECT_EQ(CompatibilityValue(setupProgram), 1u);
     // No earlier service installer: only "-i", after the manager arrived,
-    // at the normal priority class.
+    // at the normal priority class (Wine reports the normal class whatever
+    // was asked; on Windows the record checks it).
     EXPECT_EQ(StandInLines("service", 1), std::vector<std::string>{"service|-i|20|MZ"});
 }
 
@@ -239,6 +250,17 @@ TEST_F(SetupEndToEndTest, SilentInstallBeforeWindowsNT6WritesTheStartupValue)
     EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), std::nullopt);
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKey()));
     EXPECT_TRUE(StandInLines("service", 0).empty());
+}
+
+TEST_F(SetupEndToEndTest, SilentInstallStartsTheManagerWhenAsked)
+{
+    ReportWindowsNT6(false);
+    MediaOptions options;
+    options.ini = "[Customized_Setting]\r\nAppName=Ferrant Manager\r\nLaunchAPInSilentMode=1\r\n";
+    ExpectCleanRun(InstallSilently(BuildMedia(options)));
+
+    // Started without arguments at the normal priority class.
+    EXPECT_EQ(StandInLines("manager", 1), std::vector<std::string>{"manager||20"});
 }
 
 TEST_F(SetupEndToEndTest, InstallOverAnInstallReplacesFilesAndLinks)
@@ -278,6 +300,45 @@ TEST_F(SetupEndToEndTest, ServiceInstallerThatCannotStartStopsBeforeTheShortcuts
     EXPECT_EQ(CompatibilityValue(InstallPath(kManagerFile)), std::nullopt);
 }
 
+struct BrandingCase {
+    const char* name;
+    bool brandingPicture;
+    const wchar_t* appName;
+};
+
+void PrintTo(const BrandingCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class BrandingTest : public SetupEndToEndTest, public ::testing::WithParamInterface<BrandingCase> {};
+
+// Media with the branding picture read the branded section and install both
+// pictures; without it, the about picture alone is not installed.
+TEST_P(BrandingTest, BrandingPictureSelectsSectionAndPictures)
+{
+    const BrandingCase& test = GetParam();
+    ReportWindowsNT6(false);
+    MediaOptions options;
+    options.ini = "[Customized_Setting]\r\nAppName=Plain Manager\r\n"
+                  "[ORBANIC_Customized_Setting]\r\nAppName=Ferrant Manager\r\n";
+    options.brandingPicture = test.brandingPicture;
+    options.aboutPicture = true;
+    ExpectCleanRun(InstallSilently(BuildMedia(options)));
+
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey(), L"DisplayName"), test.appName);
+    EXPECT_EQ(PathExists(InstallPath(L"RaidAPTitle.bmp")), test.brandingPicture);
+    EXPECT_EQ(PathExists(InstallPath(L"title_about.bmp")), test.brandingPicture);
+}
+
+const BrandingCase kBrandingCases[] = {
+    {"Branded", true, kAppName},
+    {"Plain", false, kPlainAppName},
+};
+
+INSTANTIATE_TEST_SUITE_P(Media, BrandingTest, ::testing::ValuesIn(kBrandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class UninstallTest : public SetupEndToEndTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(UninstallTest, RemovesTheManagerAndKeepsWhatItMustKeep)
@@ -313,6 +374,7 @@ INSTANTIATE_TEST_SUITE_P(StartMenu, UninstallTest, ::testing::Bool(),
 
 struct CloseCase {
     const char* name;
+    const wchar_t* option;
     const wchar_t* title;
     bool closed;
 };
@@ -330,7 +392,7 @@ TEST_P(CloseManagerTest, ClosesOnlyTheWindowTitledAppName)
     ReportWindowsNT6(true);
     std::wstring media = BuildMedia();
     HANDLE manager = StartProcess(FromBuildPath(STANDIN_DIR) + L"\\manager_standin.exe",
-                                  std::wstring(L"--window ") + test.title);
+                                  std::wstring(test.option) + L" " + test.title);
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(StandInLines("manager-window", 1).size(), 1u);
 
@@ -344,9 +406,11 @@ TEST_P(CloseManagerTest, ClosesOnlyTheWindowTitledAppName)
     CloseHandle(manager);
 }
 
+// A hung manager does not answer; the setup waits for it only a bounded time.
 const CloseCase kCloseCases[] = {
-    {"TitledAppName", L"Ferrant Manager", true},
-    {"OtherTitle", L"Another Program", false},
+    {"TitledAppName", L"--window", L"Ferrant Manager", true},
+    {"OtherTitle", L"--window", L"Another Program", false},
+    {"HungWithAppName", L"--hung-window", L"Ferrant Manager", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Titles, CloseManagerTest, ::testing::ValuesIn(kCloseCases),

@@ -152,6 +152,14 @@ void DeleteRegistryValue(HKEY root, const std::wstring& key, const std::wstring&
         RegDeleteValueW(opened.get(), name.c_str());
 }
 
+void CreateRegistryKey(HKEY root, const std::wstring& key, REGSAM view)
+{
+    HKEY created = nullptr;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_READ | view, nullptr, &created, nullptr) ==
+        ERROR_SUCCESS)
+        RegCloseKey(created);
+}
+
 void WriteRegistryString(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& data,
                          REGSAM view)
 {

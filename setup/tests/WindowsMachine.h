@@ -19,6 +19,7 @@ std::vector<std::wstring> RegistryValueNames(HKEY root, const std::wstring& key,
 void DeleteRegistryTree(HKEY root, const std::wstring& key, REGSAM view = KEY_WOW64_64KEY);
 void DeleteRegistryValue(HKEY root, const std::wstring& key, const std::wstring& name,
                          REGSAM view = KEY_WOW64_64KEY);
+void CreateRegistryKey(HKEY root, const std::wstring& key, REGSAM view = KEY_WOW64_64KEY);
 void WriteRegistryString(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& data,
                          REGSAM view = KEY_WOW64_64KEY);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the setup program and its media with mingw-w64 and runs its tests
 # under Wine in a fresh prefix. Called by scripts/test-all.sh; exits non-zero
-# on any failure and always shuts Wine down again.
+# on any failure and always shuts Wine down again. Arguments are handed to
+# ctest (for example -R Uninstall).
 #
 # The setup program is a 32-bit program (build/setup) and its tests run it
 # 32-bit on a 64-bit prefix, where WOW64 is real. A machine whose kernel
@@ -71,4 +72,6 @@ wineserver -p
 timeout 120 "$SETUP_WINE" wineboot </dev/null >/dev/null 2>&1
 
 echo "--- tests under Wine"
-ctest --test-dir "$root/build/$test_build" --output-on-failure -j "$jobs" --timeout 300
+# The outer limit ends a ctest that Wine would keep waiting.
+timeout --kill-after=30 1800 \
+    ctest --test-dir "$root/build/$test_build" --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -1,6 +1,7 @@
 // Stands in for the manager: records how it was started and, when started
 // with "--window TITLE", keeps a top-level window of that title open until it
-// is asked to close (or a minute has passed).
+// is asked to close (or a minute has passed). With "--hung-window TITLE" the
+// window stops answering messages, like a hung manager, for 30 seconds.
 #include "StandInLog.h"
 
 #include <string>
@@ -9,7 +10,9 @@ namespace {
 
 constexpr UINT_PTR kLifetimeTimer = 1;
 constexpr UINT kLifetimeMs = 60000;
+constexpr DWORD kHungMs = 30000;
 const wchar_t kWindowOption[] = L"--window ";
+const wchar_t kHungWindowOption[] = L"--hung-window ";
 
 LRESULT CALLBACK StandInWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -29,7 +32,7 @@ LRESULT CALLBACK StandInWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
 }
 
-int RunWindow(HINSTANCE instance, const std::wstring& title)
+int RunWindow(HINSTANCE instance, const std::wstring& title, bool hung)
 {
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = StandInWindowProc;
@@ -42,6 +45,10 @@ int RunWindow(HINSTANCE instance, const std::wstring& title)
         return 1;
     SetTimer(window, kLifetimeTimer, kLifetimeMs, nullptr);
     AppendStandInLog(L"manager-window|" + title);
+    if (hung) {
+        Sleep(kHungMs);
+        return 0;
+    }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0)
         DispatchMessageW(&message);
@@ -54,7 +61,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     std::wstring parameters = StandInParameters();
     AppendStandInLog(L"manager|" + parameters + L"|" + PriorityClassText());
-    if (parameters.rfind(kWindowOption, 0) == 0)
-        return RunWindow(instance, parameters.substr(std::wstring(kWindowOption).size()));
+    for (const wchar_t* option : {kWindowOption, kHungWindowOption}) {
+        std::wstring prefix = option;
+        if (parameters.rfind(prefix, 0) == 0)
+            return RunWindow(instance, parameters.substr(prefix.size()), option == kHungWindowOption);
+    }
     return 0;
 }
