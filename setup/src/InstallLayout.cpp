@@ -48,6 +48,11 @@ bool PlanCommands(InstallLayout* layout)
 
 } // namespace
 
+bool FileExists(const wchar_t* path)
+{
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool IsPlainName(const wchar_t* name)
 {
     if (name[0] == L'\0' || name[std::wcsspn(name, L". ")] == L'\0')

@@ -38,6 +38,9 @@ struct InstallLayout {
     wchar_t launchCommand[MAX_PATH];
 };
 
+// True when a file or folder of that path exists.
+bool FileExists(const wchar_t* path);
+
 // True when name can stand as one file, folder or key name: not empty, not
 // only dots and blanks, and without "\", "/", ":" or a double quotation mark.
 bool IsPlainName(const wchar_t* name);

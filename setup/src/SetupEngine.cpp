@@ -28,11 +28,6 @@ void ShowFailure(const wchar_t* text)
     MessageBoxW(nullptr, text, L"Fail", MB_OK | MB_ICONWARNING);
 }
 
-bool FileExists(const wchar_t* path)
-{
-    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
-
 bool CopyOver(const wchar_t* from, const wchar_t* to)
 {
     return CopyFileW(from, to, FALSE) != FALSE;

@@ -16,11 +16,6 @@ constexpr int kExitSucceeded = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitAnotherSetupRuns = 2;
 
-bool FileExists(const wchar_t* path)
-{
-    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
-
 // The media are branded when their "Application" folder holds the branding picture.
 BOOL MediaAreBranded(const wchar_t* sourceFolder)
 {

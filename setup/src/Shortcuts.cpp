@@ -1,5 +1,6 @@
 #include "Shortcuts.h"
 
+#include "InstallLayout.h"
 #include "TextBuffers.h"
 
 #include <objbase.h>
@@ -57,11 +58,6 @@ bool ProgramsSubfolder(const wchar_t* subfolderName, wchar_t (&out)[MAX_PATH])
 {
     wchar_t programs[MAX_PATH];
     return SpecialFolder(CSIDL_COMMON_PROGRAMS, programs) && Compose(out, {programs, L"\\", subfolderName});
-}
-
-bool FileExists(const wchar_t* path)
-{
-    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool CreateLink(const wchar_t* targetPath, const wchar_t* arguments, ComPtr<IShellLinkW>& link)
