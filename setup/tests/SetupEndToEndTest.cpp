@@ -1,0 +1,483 @@
+// The setup program run for real under Wine: silent installs, installs over
+// an install, uninstalls, the close of a running manager and hostile
+// settings, each checked in the registry, the file system and the links.
+#include "TestFiles.h"
+#include "WindowsMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr DWORD kSetupTimeoutMs = 60000;
+const wchar_t kAppName[] = L"Ferrant Manager";
+// The application name of the plain section in the branding tests.
+const wchar_t kPlainAppName[] = L"Plain Manager";
+const wchar_t kManagerFile[] = L"CORVANRaidSetup.exe";
+const wchar_t kCompatibilityKey[] =
+    L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
+const wchar_t* const kLanguageFiles[] = {L"setupENU.dll", L"setupCHT.dll", L"setupCHS.dll", L"setupJPN.dll",
+                                         L"setupKOR.dll", L"setupFRA.dll", L"setupDEU.dll"};
+
+bool Is32BitProgram()
+{
+    return sizeof(void*) == 4;
+}
+
+struct MediaOptions {
+    std::string ini;       // empty: the settings file that the build ships
+    bool serviceInstaller = true;
+    bool brandingPicture = false;
+    bool aboutPicture = false;
+};
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+class SetupEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scratch_ = MakeScratchFolder(L"e2e");
+        logFile_ = scratch_ + L"standin.log";
+        SetEnvironmentVariableW(L"STANDIN_LOG", logFile_.c_str());
+        programsFolder_ = Is32BitProgram() ? L"C:\\Program Files (x86)" : L"C:\\Program Files";
+        installDir_ = programsFolder_ + L"\\CORVAN";
+        registryBase_ = Is32BitProgram() ? L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\"
+                                         : L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
+        desktop_ = SpecialFolderPath(CSIDL_DESKTOPDIRECTORY);
+        startMenuFolder_ = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + kAppName;
+        CleanMachine();
+        // Every Windows has the start-up key in both registry views.
+        CreateRegistryKey(HKEY_LOCAL_MACHINE, RunKey());
+    }
+
+    void TearDown() override
+    {
+        CleanMachine();
+        DeleteTree(scratch_);
+    }
+
+    void CleanMachine()
+    {
+        DeleteTree(installDir_);
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, UninstallKey());
+        for (const wchar_t* appName : {kAppName, kPlainAppName}) {
+            DeleteTree(SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + appName);
+            DeleteFileW((desktop_ + L"\\" + appName + L".lnk").c_str());
+            DeleteRegistryValue(HKEY_LOCAL_MACHINE, RunKey(), appName);
+        }
+        DeleteRegistryTree(HKEY_CURRENT_USER, kCompatibilityKey);
+        DeleteRegistryTree(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\setup.exe");
+    }
+
+    // Wine reports the Windows version that its settings name for setup.exe.
+    void ReportWindowsNT6(bool nt6)
+    {
+        const wchar_t* version = nt6 ? L"win7" : (Is32BitProgram() ? L"winxp" : L"winxp64");
+        WriteRegistryString(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\setup.exe", L"Version", version);
+    }
+
+    std::wstring BuildMedia(const MediaOptions& options = {})
+    {
+        std::wstring built = FromBuildPath(SETUP_MEDIA_DIR) + L"\\";
+        std::wstring standIns = FromBuildPath(STANDIN_DIR) + L"\\";
+        std::wstring media = scratch_ + L"media\\";
+        CreateDirectoryW(media.c_str(), nullptr);
+        CreateDirectoryW((media + L"Application").c_str(), nullptr);
+        CopyFileOrFail(built + L"setup.exe", media + L"setup.exe");
+        for (const wchar_t* language : kLanguageFiles)
+            CopyFileOrFail(built + language, media + language);
+        if (options.ini.empty())
+            CopyFileOrFail(built + L"setup.ini", media + L"setup.ini");
+        else
+            WriteTextFile(media + L"setup.ini", options.ini);
+        CopyFileOrFail(built + L"Application\\libwinpthread-1.dll", media + L"Application\\libwinpthread-1.dll");
+        CopyFileOrFail(standIns + L"manager_standin.exe", media + L"Application\\" + kManagerFile);
+        if (options.serviceInstaller)
+            CopyFileOrFail(standIns + L"service_standin.exe", media + L"Application\\TolmerSetup.exe");
+        if (options.brandingPicture)
+            WriteTextFile(media + L"Application\\RaidAPTitle.bmp", "branding picture");
+        if (options.aboutPicture)
+            WriteTextFile(media + L"Application\\title_about.bmp", "about picture");
+        return media;
+    }
+
+    SetupRunResult RunSetup(const std::wstring& program, const std::wstring& parameters)
+    {
+        SetupRunResult run = RunAndAnswer(program, parameters, kSetupTimeoutMs);
+        EXPECT_TRUE(run.finished) << "setup did not end";
+        return run;
+    }
+
+    SetupRunResult InstallSilently(const std::wstring& media) { return RunSetup(media + L"setup.exe", L"s"); }
+    SetupRunResult Uninstall() { return RunSetup(InstallPath(L"Uninstall\\setup.exe"), L"delpkg"); }
+
+    void ExpectCleanRun(const SetupRunResult& run)
+    {
+        EXPECT_EQ(run.exitCode, 0u);
+        for (const MessageBoxSeen& box : run.messageBoxes)
+            ADD_FAILURE() << "message box " << Narrow(box.title) << ": " << Narrow(box.text);
+    }
+
+    // The stand-ins' records of one kind ("service", "manager"), waiting up
+    // to 10 s for count of them: they are started without waiting.
+    std::vector<std::string> StandInLines(const std::string& kind, size_t count)
+    {
+        std::vector<std::string> lines;
+        for (int tries = 0; tries < 100; ++tries) {
+            lines.clear();
+            for (const std::string& line : SplitLines(ReadTextFile(logFile_)))
+                if (line.rfind(kind + "|", 0) == 0 || line == kind)
+                    lines.push_back(line);
+            if (lines.size() >= count)
+                break;
+            Sleep(100);
+        }
+        return lines;
+    }
+
+    std::wstring InstallPath(const std::wstring& name) const { return installDir_ + L"\\" + name; }
+    std::wstring UninstallKey() const { return registryBase_ + L"Uninstall\\CORVAN"; }
+    std::wstring RunKey() const { return registryBase_ + L"Run"; }
+    std::wstring DesktopLink() const { return desktop_ + L"\\" + kAppName + L".lnk"; }
+    std::wstring StartMenuLink(const std::wstring& name) const { return startMenuFolder_ + L"\\" + name + L".lnk"; }
+    std::wstring QuotedManager() const { return L"\"" + InstallPath(kManagerFile) + L"\""; }
+
+    std::optional<DWORD> CompatibilityValue(const std::wstring& program) const
+    {
+        return ReadRegistryDword(HKEY_CURRENT_USER, kCompatibilityKey, program);
+    }
+
+    void ExpectInstalledFiles()
+    {
+        EXPECT_EQ(ReadTextFile(InstallPath(kManagerFile)).substr(0, 2), "MZ");
+        EXPECT_TRUE(PathExists(InstallPath(L"libwinpthread-1.dll")));
+        EXPECT_FALSE(PathExists(InstallPath(L"RaidAPTitle.bmp")));
+        for (const wchar_t* name : {L"setup.exe", L"setup.ini"})
+            EXPECT_TRUE(PathExists(InstallPath(std::wstring(L"Uninstall\\") + name))) << Narrow(name);
+        for (const wchar_t* language : kLanguageFiles)
+            EXPECT_TRUE(PathExists(InstallPath(std::wstring(L"Uninstall\\") + language))) << Narrow(language);
+    }
+
+    void ExpectUninstallEntry()
+    {
+        // A 32-bit program's entry lands in the 32-bit view, which the
+        // 64-bit view shows under Wow6432Node.
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey(), L"UninstallString"),
+                  L"\"" + InstallPath(L"Uninstall\\setup.exe") + L"\" delpkg");
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey(), L"DisplayName"), kAppName);
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey(), L"Publisher"), L"Ostrel Technology Corp.");
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey(), L"DisplayVersion"), L"1.00.00");
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CORVAN",
+                                     L"DisplayName", Is32BitProgram() ? KEY_WOW64_32KEY : KEY_WOW64_64KEY),
+                  kAppName);
+    }
+
+    void ExpectShortcuts()
+    {
+        auto desktop = ReadShellLink(DesktopLink());
+        auto manager = ReadShellLink(StartMenuLink(kAppName));
+        auto uninstall = ReadShellLink(StartMenuLink(L"Uninstall"));
+        ASSERT_TRUE(desktop && manager && uninstall);
+        EXPECT_EQ(desktop->target, InstallPath(kManagerFile));
+        EXPECT_EQ(desktop->arguments, L"");
+        EXPECT_EQ(manager->target, InstallPath(kManagerFile));
+        EXPECT_EQ(manager->arguments, L"");
+        EXPECT_EQ(uninstall->target, InstallPath(L"Uninstall\\setup.exe"));
+        EXPECT_EQ(uninstall->arguments, L"delpkg");
+    }
+
+    std::wstring scratch_;
+    std::wstring logFile_;
+    std::wstring programsFolder_;
+    std::wstring installDir_;
+    std::wstring registryBase_;
+    std::wstring desktop_;
+    std::wstring startMenuFolder_;
+};
+
+TEST_F(SetupEndToEndTest, SilentInstallOnWindowsNT6RunsTheServiceInstaller)
+{
+    ReportWindowsNT6(true);
+    std::wstring media = BuildMedia();
+    ExpectCleanRun(InstallSilently(media));
+
+    ExpectInstalledFiles();
+    EXPECT_TRUE(PathExists(InstallPath(L"TolmerSetup.exe")));
+    ExpectUninstallEntry();
+    ExpectShortcuts();
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), std::nullopt);
+    EXPECT_EQ(CompatibilityValue(InstallPath(kManagerFile)), 1u);
+    wchar_t setupProgram[MAX_PATH];
+    wcscpy(setupProgram, (media + L"setup.exe").c_str());
+    CharLowerW(setupProgram);
+    EXPECT_EQ(CompatibilityValue(setupProgram), 1u);
+    // No earlier service installer: only "-i", after the manager arrived,
+    // at the normal priority class (Wine reports the normal class whatever
+    // was asked; on Windows the record checks it).
+    EXPECT_EQ(StandInLines("service", 1), std::vector<std::string>{"service|-i|20|MZ"});
+}
+
+TEST_F(SetupEndToEndTest, SilentInstallBeforeWindowsNT6WritesTheStartupValue)
+{
+    ReportWindowsNT6(false);
+    ExpectCleanRun(InstallSilently(BuildMedia()));
+
+    ExpectInstalledFiles();
+    ExpectUninstallEntry();
+    ExpectShortcuts();
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
+    EXPECT_FALSE(PathExists(InstallPath(L"TolmerSetup.exe")));
+    EXPECT_EQ(CompatibilityValue(InstallPath(kManagerFile)), std::nullopt);
+
+    ExpectCleanRun(Uninstall());
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), std::nullopt);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKey()));
+    EXPECT_TRUE(StandInLines("service", 0).empty());
+}
+
+TEST_F(SetupEndToEndTest, SilentInstallStartsTheManagerWhenAsked)
+{
+    ReportWindowsNT6(false);
+    MediaOptions options;
+    options.ini = "[Customized_Setting]\r\nAppName=Ferrant Manager\r\nLaunchAPInSilentMode=1\r\n";
+    ExpectCleanRun(InstallSilently(BuildMedia(options)));
+
+    // Started without arguments at the normal priority class.
+    EXPECT_EQ(StandInLines("manager", 1), std::vector<std::string>{"manager||20"});
+}
+
+TEST_F(SetupEndToEndTest, InstallOverAnInstallReplacesFilesAndLinks)
+{
+    ReportWindowsNT6(true);
+    std::wstring media = BuildMedia();
+    ExpectCleanRun(InstallSilently(media));
+    ASSERT_EQ(StandInLines("service", 1).size(), 1u);
+    WriteTextFile(InstallPath(kManagerFile), "old manager");
+    WriteShellLink(DesktopLink(), L"C:\\windows\\notepad.exe");
+
+    ExpectCleanRun(InstallSilently(media));
+
+    ExpectInstalledFiles();
+    ExpectShortcuts();
+    // The earlier service installer is stopped before the copy, the new one
+    // installed after it.
+    std::vector<std::string> expected = {"service|-i|20|MZ", "service|-k|20|ol", "service|-u|20|ol",
+                                         "service|-i|20|MZ"};
+    EXPECT_EQ(StandInLines("service", 4), expected);
+}
+
+TEST_F(SetupEndToEndTest, ServiceInstallerThatCannotStartStopsBeforeTheShortcuts)
+{
+    ReportWindowsNT6(true);
+    MediaOptions options;
+    options.serviceInstaller = false;
+    SetupRunResult run = InstallSilently(BuildMedia(options));
+
+    EXPECT_EQ(run.exitCode, 1u);
+    ASSERT_EQ(run.messageBoxes.size(), 1u);
+    EXPECT_EQ(run.messageBoxes[0].title, L"Fail");
+    EXPECT_EQ(run.messageBoxes[0].text, L"Fail to install the service!");
+    ExpectUninstallEntry();
+    EXPECT_FALSE(PathExists(DesktopLink()));
+    EXPECT_FALSE(PathExists(startMenuFolder_));
+    EXPECT_EQ(CompatibilityValue(InstallPath(kManagerFile)), std::nullopt);
+}
+
+struct BrandingCase {
+    const char* name;
+    bool brandingPicture;
+    const wchar_t* appName;
+};
+
+void PrintTo(const BrandingCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class BrandingTest : public SetupEndToEndTest, public ::testing::WithParamInterface<BrandingCase> {};
+
+// Media with the branding picture read the branded section and install both
+// pictures; without it, the about picture alone is not installed.
+TEST_P(BrandingTest, BrandingPictureSelectsSectionAndPictures)
+{
+    const BrandingCase& test = GetParam();
+    ReportWindowsNT6(false);
+    MediaOptions options;
+    options.ini = "[Customized_Setting]\r\nAppName=Plain Manager\r\n"
+                  "[ORBANIC_Customized_Setting]\r\nAppName=Ferrant Manager\r\n";
+    options.brandingPicture = test.brandingPicture;
+    options.aboutPicture = true;
+    ExpectCleanRun(InstallSilently(BuildMedia(options)));
+
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey(), L"DisplayName"), test.appName);
+    EXPECT_EQ(PathExists(InstallPath(L"RaidAPTitle.bmp")), test.brandingPicture);
+    EXPECT_EQ(PathExists(InstallPath(L"title_about.bmp")), test.brandingPicture);
+}
+
+const BrandingCase kBrandingCases[] = {
+    {"Branded", true, kAppName},
+    {"Plain", false, kPlainAppName},
+};
+
+INSTANTIATE_TEST_SUITE_P(Media, BrandingTest, ::testing::ValuesIn(kBrandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class UninstallTest : public SetupEndToEndTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UninstallTest, RemovesTheManagerAndKeepsWhatItMustKeep)
+{
+    bool foreignLink = GetParam();
+    ReportWindowsNT6(true);
+    ExpectCleanRun(InstallSilently(BuildMedia()));
+    for (const wchar_t* name : {L"Ostrel.cfg", L"RaidAPTitle.bmp", L"title_about.bmp", L"OstrelRaidEvent.log"})
+        WriteTextFile(InstallPath(name), "kept or not");
+    if (foreignLink)
+        WriteShellLink(StartMenuLink(L"Other"), L"C:\\windows\\notepad.exe");
+
+    ExpectCleanRun(Uninstall());
+
+    for (const wchar_t* gone : {kManagerFile, L"libwinpthread-1.dll", L"TolmerSetup.exe", L"Ostrel.cfg",
+                                L"RaidAPTitle.bmp"})
+        EXPECT_FALSE(PathExists(InstallPath(gone))) << Narrow(gone);
+    for (const wchar_t* kept : {L"title_about.bmp", L"OstrelRaidEvent.log", L"Uninstall\\setup.exe",
+                                L"Uninstall\\setup.ini", L"Uninstall\\setupENU.dll"})
+        EXPECT_TRUE(PathExists(InstallPath(kept))) << Narrow(kept);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKey()));
+    EXPECT_FALSE(PathExists(DesktopLink()));
+    EXPECT_FALSE(PathExists(StartMenuLink(kAppName)));
+    EXPECT_FALSE(PathExists(StartMenuLink(L"Uninstall")));
+    EXPECT_EQ(PathExists(startMenuFolder_), foreignLink);
+    // The installed service installer is stopped before its removal.
+    std::vector<std::string> expected = {"service|-i|20|MZ", "service|-k|20|MZ", "service|-u|20|MZ"};
+    EXPECT_EQ(StandInLines("service", 3), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartMenu, UninstallTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithForeignLink" : "OnlyOwnLinks"; });
+
+struct CloseCase {
+    const char* name;
+    const wchar_t* option;
+    const wchar_t* title;
+    bool closed;
+};
+
+void PrintTo(const CloseCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class CloseManagerTest : public SetupEndToEndTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseManagerTest, ClosesOnlyTheWindowTitledAppName)
+{
+    const CloseCase& test = GetParam();
+    ReportWindowsNT6(true);
+    std::wstring media = BuildMedia();
+    HANDLE manager = StartProcess(FromBuildPath(STANDIN_DIR) + L"\\manager_standin.exe",
+                                  std::wstring(test.option) + L" " + test.title);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(StandInLines("manager-window", 1).size(), 1u);
+
+    ExpectCleanRun(InstallSilently(media));
+
+    bool ended = WaitForSingleObject(manager, 5000) == WAIT_OBJECT_0;
+    EXPECT_EQ(ended, test.closed);
+    EXPECT_EQ(StandInLines("manager-closed", test.closed ? 1 : 0).size(), test.closed ? 1u : 0u);
+    if (!ended)
+        TerminateProcess(manager, 0);
+    CloseHandle(manager);
+}
+
+// A hung manager does not answer; the setup waits for it only a bounded time.
+const CloseCase kCloseCases[] = {
+    {"TitledAppName", L"--window", L"Ferrant Manager", true},
+    {"OtherTitle", L"--window", L"Another Program", false},
+    {"HungWithAppName", L"--hung-window", L"Ferrant Manager", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Titles, CloseManagerTest, ::testing::ValuesIn(kCloseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct HostileCase {
+    const char* name;
+    const char* key;
+    std::string value;
+};
+
+const HostileCase kHostileCases[] = {
+    {"FolderNameClimbsOut", "APPFolderName", "..\\..\\windows"},
+    {"FolderNameDotDot", "APPFolderName", ".."},
+    {"FolderNameIsADrive", "APPFolderName", "C:"},
+    {"FolderNameEmpty", "APPFolderName", ""},
+    {"FileNameClimbsOut", "APPFileName", "..\\..\\evil.exe"},
+    {"FileNameWithQuote", "APPFileName", "evil\" x.exe"},
+    {"FileNameTooLong", "APPFileName", std::string(250, 'f') + ".exe"},
+    {"AppNameClimbsOut", "AppName", "..\\..\\Startup\\evil"},
+    {"AppNameWithSlash", "AppName", "Ferrant/Manager"},
+    {"AppNameEmpty", "AppName", ""},
+};
+
+void PrintTo(const HostileCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class HostileSettingsTest : public SetupEndToEndTest, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    // What an install could touch outside its own folder.
+    std::map<std::string, std::vector<std::wstring>> Snapshot()
+    {
+        return {
+            {"C:\\", FolderEntries(L"C:\\")},
+            {"programs", FolderEntries(programsFolder_)},
+            {"desktop", FolderEntries(desktop_)},
+            {"start menu", FolderEntries(SpecialFolderPath(CSIDL_COMMON_PROGRAMS))},
+            {"windows", FolderEntries(L"C:\\windows")},
+            {"uninstall keys", RegistrySubkeys(HKEY_LOCAL_MACHINE, registryBase_ + L"Uninstall")},
+            {"run values", RegistryValueNames(HKEY_LOCAL_MACHINE, RunKey())},
+            {"compatibility", RegistryValueNames(HKEY_CURRENT_USER, kCompatibilityKey)},
+        };
+    }
+};
+
+TEST_P(HostileSettingsTest, ChangeNothingAndFailTheRun)
+{
+    const HostileCase& test = GetParam();
+    ReportWindowsNT6(false);
+    MediaOptions options;
+    options.ini = std::string("[Customized_Setting]\r\n") + test.key + "=" + test.value + "\r\n";
+    std::wstring media = BuildMedia(options);
+    auto before = Snapshot();
+
+    SetupRunResult run = InstallSilently(media);
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_TRUE(run.messageBoxes.empty());
+    auto after = Snapshot();
+    for (const auto& [place, entries] : before)
+        EXPECT_EQ(after[place], entries) << place;
+    EXPECT_TRUE(StandInLines("service", 0).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HostileSettingsTest, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the setup program and its media with mingw-w64 and runs its tests
+# under Wine in a fresh prefix. Called by scripts/test-all.sh; exits non-zero
+# on any failure and always shuts Wine down again. Arguments are handed to
+# ctest (for example -R Uninstall).
+#
+# The setup program is a 32-bit program (build/setup) and its tests run it
+# 32-bit on a 64-bit prefix, where WOW64 is real. A machine whose kernel
+# cannot run 32-bit programs cannot host Wine's 32-bit side: there the same
+# tests run on a 64-bit build of the program (build/setup-x86_64), after the
+# 32-bit build has still been built.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+jobs=$(nproc)
+
+# Windows programs open windows (message boxes, the manager stand-in): they
+# need an X display.
+if [[ -z "${DISPLAY:-}" ]]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+configure_and_build() {
+    local name=$1 toolchain=$2
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    cmake -S "$root/setup" -B "$root/build/$name" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/setup/cmake/$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+    cmake --build "$root/build/$name" -j "$jobs"
+}
+
+echo "--- building the setup program and its media (32-bit)"
+configure_and_build setup mingw-i686.cmake
+
+scratch=$(mktemp -d)
+export HOME=$scratch/home
+export WINEPREFIX=$scratch/prefix
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+mkdir -p "$HOME"
+
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Wine's 32-bit side needs a kernel that runs 32-bit programs.
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    export SETUP_WINE=/usr/lib/wine/wine
+    test_build=setup
+else
+    echo "--- this kernel cannot run 32-bit programs: testing a 64-bit build of the setup program"
+    export SETUP_WINE=/usr/lib/wine/wine64
+    export WINELOADER=$SETUP_WINE
+    test_build=setup-x86_64
+    configure_and_build "$test_build" mingw-x86_64.cmake
+fi
+
+echo "--- preparing a fresh Wine prefix"
+timeout 300 "$SETUP_WINE" wineboot -i >/dev/null 2>&1
+timeout 120 wineserver -w
+# The user folders are links to $HOME; the tests want real folders of the prefix.
+find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l | while read -r link; do
+    rm "$link"
+    mkdir -p "$link"
+done
+# Keep Wine's services up for the whole run so that no test's Wine leaves a
+# background process holding ctest's output open.
+wineserver -p
+timeout 120 "$SETUP_WINE" wineboot </dev/null >/dev/null 2>&1
+
+echo "--- tests under Wine"
+# The outer limit ends a ctest that Wine would keep waiting.
+timeout --kill-after=30 1800 \
+    ctest --test-dir "$root/build/$test_build" --output-on-failure -j "$jobs" --timeout 300 "$@"
