@@ -1,4 +1,4 @@
-// Shared pieces of the emulator tests: a library session over an emulated
+// What the emulator tests share: a library session over an emulated
 // backend, and small scenario builders.
 #pragma once
 
