@@ -32,6 +32,8 @@ protected:
     emu::DriveSet set;
 };
 
+void AddPlainDisk(emu::DriveSet& s) { s.addPlainDisk(Disk("USB-STICK")); }
+
 // --- Identification ------------------------------------------------------------------
 
 struct ScanCase {
@@ -134,6 +136,32 @@ TEST_F(Scan, TheFirstScanFillsTheDriveTablesAndClearsPendingEvents) {
     EXPECT_EQ(Library().currentDrives[1].identified, 0);
 }
 
+TEST_F(Scan, DrivesWhoseExchangeFailsAreLeftAsTheyWere) {
+    install(LayoutSet("PPPA"));
+    emu::DriveFaults unreadable, unwritable, silent;
+    unreadable.readFails = true;
+    unwritable.writeFails = true;
+    silent.answerOnRead = 0;
+    change([&](emu::DriveSet& s) {
+        s.setFaults(0, unreadable);
+        s.setFaults(1, unwritable);
+        s.setFaults(3, silent);
+    });
+    // The silent controller's drive too: its command sector was only borrowed.
+    const auto mediaOf = [](const emu::DriveSet& s, int n) { return s.mediaOf(n)->storedSectors(); };
+    emu::DriveSet before = now();
+
+    EXPECT_EQ(enumerate(), 0);
+    EXPECT_EQ(PlainDiskContents(now()), PlainDiskContents(before));
+    EXPECT_EQ(mediaOf(now(), 3), mediaOf(before, 3));
+
+    change(AddPlainDisk);
+    before = now();
+    EXPECT_TRUE(DetectHardwareChange());
+    EXPECT_EQ(PlainDiskContents(now()), PlainDiskContents(before));
+    EXPECT_EQ(mediaOf(now(), 3), mediaOf(before, 3));
+}
+
 // --- IDENTIFY ------------------------------------------------------------------------
 
 struct ModelCase {
@@ -215,8 +243,6 @@ TEST_P(DriveChanges, ANewEnumerationOnlyWhenTheControllersDiffer) {
     }
     EXPECT_EQ(Library().changedFlag, 0);
 }
-
-void AddPlainDisk(emu::DriveSet& s) { s.addPlainDisk(Disk("USB-STICK")); }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, DriveChanges,
