@@ -42,6 +42,7 @@ enum : uint8_t {
 enum : uint8_t { kSlotEmpty = 0, kSlotRaidSet = 1, kSlotSingleMember = 0x81 };
 
 constexpr uint8_t kNoRebuild = 15;  // rebuild slot value: no rebuild running
+constexpr uint8_t kSnapshotMarker = 0xFF;  // marker byte of every CONTROLLER_INFO
 
 constexpr int kMaxDrives = 16;
 constexpr int kMaxControllers = 4;

@@ -42,6 +42,7 @@ struct LibraryState {
     CONTROLLER_SLOT slots[kMaxControllers]{};
     CONTROLLER_INFO currentInfo[kMaxControllers]{};
     CONTROLLER_INFO previousInfo[kMaxControllers]{};
+    uint16_t controllerDrives[kMaxControllers]{};  // bit d: drive d answered with the controller's id
     int32_t controllerCount = 0;
     int32_t scanCounter = 0;
     int32_t changedFlag = 0;

@@ -210,6 +210,18 @@ bool GetStatusBlock(OpenDrive* drive, uint32_t sector, uint8_t out[500]) {
     return RunCommand(drive, sector, command, sizeof command, out, kReplyPayloadSize);
 }
 
+bool SetControllerId(OpenDrive* drive, uint32_t sector, uint16_t id) {
+    uint8_t command[] = {kCmdSetControllerId.cls, kCmdSetControllerId.code, 0, 0};
+    putU16(command + 2, id);
+    return RunCommand(drive, sector, command, sizeof command, nullptr, 0);
+}
+
+bool ClearEvents(OpenDrive* drive, uint32_t sector) {
+    std::array<uint8_t, 2 + kStatusEventFlagCount> command{kCmdClearEvents.cls, kCmdClearEvents.code};
+    std::fill(command.begin() + 2, command.end(), 0xFF);
+    return RunCommand(drive, sector, command.data(), command.size(), nullptr, 0);
+}
+
 bool GetPortTable(OpenDrive* drive, uint32_t sector, uint8_t out[400]) {
     const uint8_t command[] = {kCmdGetPortTable.cls, kCmdGetPortTable.code};
     return RunCommand(drive, sector, command, sizeof command, out, kPortTableSize);

@@ -38,6 +38,8 @@ bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)
 
 // Command operations at a controller's command sector.
 bool GetStatusBlock(OpenDrive* drive, uint32_t sector, uint8_t out[500]);
+bool SetControllerId(OpenDrive* drive, uint32_t sector, uint16_t id);  // id 0 clears it
+bool ClearEvents(OpenDrive* drive, uint32_t sector);
 bool GetPortTable(OpenDrive* drive, uint32_t sector, uint8_t out[400]);
 bool GetRaidEntry(OpenDrive* drive, uint32_t sector, uint8_t raidSlot, uint8_t out[420]);
 bool AtaPassThrough(OpenDrive* drive, uint32_t sector, uint8_t buffer[480], uint8_t port, uint8_t p1, uint8_t p2,
