@@ -4,6 +4,8 @@
 #include "sector_journal.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -152,6 +154,21 @@ std::string FormatEntry(const JournalEntry& entry) {
     return body.str();
 }
 
+// The value of the line `key value`; the value may be empty.
+std::optional<std::string> Field(std::istream& lines, const std::string& key) {
+    std::string line;
+    if (!std::getline(lines, line) || line.compare(0, key.size() + 1, key + " ") != 0) return std::nullopt;
+    return line.substr(key.size() + 1);
+}
+
+std::optional<uint32_t> Number(const std::optional<std::string>& text) {
+    if (!text || text->empty() || text->size() > 10 || !std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    const unsigned long long value = std::stoull(*text);
+    if (value > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
 std::optional<JournalEntry> ParseEntry(const std::string& text) {
     const size_t checkAt = text.rfind("check ");
     if (checkAt == std::string::npos) return std::nullopt;
@@ -159,20 +176,21 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
     if (text.substr(checkAt) != "check " + Hex(&check, sizeof check) + "\n") return std::nullopt;
 
     std::istringstream lines(text.substr(0, checkAt));
-    std::string header, key, path, model, serial, backup;
+    std::string header;
+    if (!std::getline(lines, header) || header != kEntryHeader) return std::nullopt;
+    const auto path = Field(lines, "path"), model = Field(lines, "model"), serial = Field(lines, "serial");
+    const auto sector = Number(Field(lines, "sector")), signature = Number(Field(lines, "signature"));
+    const auto backup = Field(lines, "backup");
+    if (!path || !model || !serial || !sector || !signature || !backup) return std::nullopt;
+
+    const auto pathText = FromHex(*path), modelText = FromHex(*model), serialText = FromHex(*serial),
+               backupBytes = FromHex(*backup);
     JournalEntry entry;
-    std::getline(lines, header);
-    const bool read = header == kEntryHeader && (lines >> key >> path) && key == "path" &&
-                      (lines >> key >> model) && key == "model" && (lines >> key >> serial) &&
-                      key == "serial" && (lines >> key >> entry.sector) && key == "sector" &&
-                      (lines >> key >> entry.signatureWord) && key == "signature" &&
-                      (lines >> key >> backup) && key == "backup";
-    if (!read) return std::nullopt;
-    const auto pathText = FromHex(path), modelText = FromHex(model), serialText = FromHex(serial),
-               backupBytes = FromHex(backup);
     if (!pathText || !modelText || !serialText || !backupBytes || backupBytes->size() != entry.backup.size())
         return std::nullopt;
     entry.drive = {*pathText, *modelText, *serialText};
+    entry.sector = *sector;
+    entry.signatureWord = *signature;
     std::copy(backupBytes->begin(), backupBytes->end(), entry.backup.begin());
     return entry;
 }
