@@ -94,6 +94,19 @@ inline Sector MbrWithFirstPartitionAt(uint32_t lba, uint8_t type = 0x07) {
     return mbr;
 }
 
+// Content worth keeping in a command sector, as boot code would be.
+inline Sector BootCode() {
+    Sector boot{};
+    for (size_t i = 0; i < boot.size(); ++i) boot[i] = static_cast<uint8_t>(i * 7 + 3);
+    return boot;
+}
+
+inline Sector Filled(uint8_t value) {
+    Sector s;
+    s.fill(value);
+    return s;
+}
+
 // A firmware that answers every frame with success and `payloadByte` in
 // every payload byte.
 inline std::optional<Sector> AnswerAll(const Sector& frame, uint8_t payloadByte = 0xA5) {

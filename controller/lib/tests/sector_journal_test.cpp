@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -24,6 +23,8 @@ using namespace wire;
 using test::FakeDrive;
 using test::MbrWithFirstPartitionAt;
 using test::Sector;
+using test::BootCode;
+using test::Filled;
 
 constexpr uint32_t kSector = 62;
 constexpr int64_t kOffset = kSector * 512;
@@ -53,18 +54,6 @@ struct PathBackend : DriveBackend {
     }
     std::string devicePath(int number) const override { return "/dev/test-" + std::string(1, char('a' + number)); }
 };
-
-Sector BootCode() {
-    Sector boot{};
-    for (size_t i = 0; i < boot.size(); ++i) boot[i] = static_cast<uint8_t>(i * 7 + 3);
-    return boot;
-}
-
-Sector Filled(uint8_t value) {
-    Sector s;
-    s.fill(value);
-    return s;
-}
 
 void NoSleep(unsigned) {}
 
@@ -166,84 +155,6 @@ INSTANTIATE_TEST_SUITE_P(SectorJournal, RestoreRetry,
                          ::testing::Values(RetryCase{"OneFailure", 1, false}, RetryCase{"TwoFailures", 2, false},
                                            RetryCase{"EveryAttemptFails", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// What happened to a pending entry's drive between the crash and the start.
-struct StartCase {
-    const char* name;
-    std::function<void(SectorJournalTest&)> meanwhile;
-    int restored;
-    int left;
-    bool sectorBack;      // the drive at the path holds the boot code again
-    const char* reported;
-};
-
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
-
-class StartUp : public SectorJournalTest, public ::testing::WithParamInterface<StartCase> {
-public:
-    FakeDrive& driveAtPath() { return *backend.drives.at(kPath); }
-};
-
-TEST_P(StartUp, OnlyOurOwnSectorOnTheSameDriveIsPutBack) {
-    const StartCase& c = GetParam();
-    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
-    ASSERT_EQ(entries().size(), 1u);
-    c.meanwhile(*this);
-
-    std::ostringstream report;
-    const JournalRestoreResult result = RestoreJournal(report);
-    EXPECT_EQ(result.restored, c.restored);
-    EXPECT_EQ(result.left, c.left);
-    EXPECT_EQ(entries().size(), static_cast<size_t>(c.left));
-    EXPECT_NE(report.str().find(c.reported), std::string::npos) << report.str();
-    if (backend.drives.count(kPath)) {
-        EXPECT_EQ(driveAtPath().sectorAt(kOffset) == BootCode(), c.sectorBack);
-    }
-}
-
-void Nothing(SectorJournalTest&) {}
-
-INSTANTIATE_TEST_SUITE_P(
-    SectorJournal, StartUp,
-    ::testing::Values(
-        StartCase{"WakeupSectorLeftBehind", Nothing, 1, 0, true, "restored sector 62 of /dev/test-b"},
-        StartCase{"OwnFrameLeftBehind",
-                  [](SectorJournalTest& t) {
-                      Sector frame{};
-                      const uint8_t getStatus[] = {kCmdGetStatus.cls, kCmdGetStatus.code};
-                      BuildCommand(9, getStatus, 2, frame.data());
-                      static_cast<StartUp&>(t).driveAtPath().media[kOffset] = frame;
-                  },
-                  1, 0, true, "restored"},
-        StartCase{"SomeoneElseWroteTheSector",
-                  [](SectorJournalTest& t) { static_cast<StartUp&>(t).driveAtPath().media[kOffset] = Filled(0x5C); },
-                  0, 1, false, "data written since"},
-        StartCase{"AlreadyBack",
-                  [](SectorJournalTest& t) { static_cast<StartUp&>(t).driveAtPath().media[kOffset] = BootCode(); },
-                  1, 0, true, "already holds"},
-        StartCase{"AnotherDriveAtThePath",
-                  [](SectorJournalTest& t) {
-                      auto other = t.addDrive(kPath, "DISK MODEL B", "SERIAL-C");
-                      other->media[kOffset] = t.drive->sectorAt(kOffset);  // even with our frame on it
-                  },
-                  0, 1, false, "another drive"},
-        StartCase{"DriveGone", [](SectorJournalTest& t) { t.backend.drives.clear(); }, 0, 1, false, "not there"},
-        StartCase{"SectorUnreadable", [](SectorJournalTest& t) { t.drive->failReads = true; }, 0, 1, false,
-                  "cannot be read"},
-        StartCase{"RestoreStillFails", [](SectorJournalTest& t) { t.drive->failWrites = true; }, 0, 1, false,
-                  "writing it back failed"},
-        StartCase{"DamagedEntry",
-                  [](SectorJournalTest& t) {
-                      const fs::path file = t.entries().at(0);
-                      std::stringstream text;
-                      text << std::ifstream(file).rdbuf();
-                      std::string damaged = text.str();
-                      const size_t at = damaged.find("backup ") + 100;
-                      damaged[at] = damaged[at] == '0' ? '1' : '0';
-                      std::ofstream(file, std::ios::trunc) << damaged;
-                  },
-                  0, 1, false, "cannot be read; it is left in place"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SectorJournalTest, APendingEntryStillRestoresTheOriginalAfterTheNextExchange) {
     ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
