@@ -85,16 +85,12 @@ public:
     LinuxDrive(const LinuxDrive&) = delete;
     LinuxDrive& operator=(const LinuxDrive&) = delete;
 
-    bool readAt(int64_t offset, void* buffer, size_t length) override {
-        return transfer(offset, static_cast<uint8_t*>(buffer), length, false);
-    }
-    bool writeAt(int64_t offset, const void* buffer, size_t length) override {
-        return transfer(offset, const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer)), length, true);
-    }
+    bool readAt(int64_t offset, void* buffer, size_t length) override;
+    bool writeAt(int64_t offset, const void* buffer, size_t length) override;
     bool smartReceive(const SMART_IN_PARAMS& in, uint8_t* out, size_t outSize) override;
 
 private:
-    bool transfer(int64_t offset, uint8_t* data, size_t length, bool write);
+    AlignedBuffer bufferFor(int64_t offset, size_t length) const;
     bool acceptsTransfer(int64_t offset, size_t length) const;
     int moveThroughBuffer(uint8_t* buffer, size_t length, int64_t offset, bool write);
 
@@ -127,14 +123,23 @@ int LinuxDrive::moveThroughBuffer(uint8_t* buffer, size_t length, int64_t offset
     return error;
 }
 
-bool LinuxDrive::transfer(int64_t offset, uint8_t* data, size_t length, bool write) {
-    if (!data || !acceptsTransfer(offset, length)) return false;
-    AlignedBuffer buffer = MakeAlignedBuffer(length);
-    if (!buffer) return false;
-    if (write) std::memcpy(buffer.get(), data, length);
-    if (moveThroughBuffer(buffer.get(), length, offset, write) != 0) return false;
-    if (!write) std::memcpy(data, buffer.get(), length);
+// An aligned buffer for a transfer that the drive accepts; null otherwise.
+AlignedBuffer LinuxDrive::bufferFor(int64_t offset, size_t length) const {
+    return acceptsTransfer(offset, length) ? MakeAlignedBuffer(length) : nullptr;
+}
+
+bool LinuxDrive::readAt(int64_t offset, void* data, size_t length) {
+    AlignedBuffer buffer = bufferFor(offset, length);
+    if (!data || !buffer || moveThroughBuffer(buffer.get(), length, offset, false) != 0) return false;
+    std::memcpy(data, buffer.get(), length);
     return true;
+}
+
+bool LinuxDrive::writeAt(int64_t offset, const void* data, size_t length) {
+    AlignedBuffer buffer = bufferFor(offset, length);
+    if (!data || !buffer) return false;
+    std::memcpy(buffer.get(), data, length);
+    return moveThroughBuffer(buffer.get(), length, offset, true) == 0;
 }
 
 // --- IDENTIFY --------------------------------------------------------------
