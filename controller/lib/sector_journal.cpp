@@ -34,6 +34,9 @@ constexpr const char* kEntrySuffix = ".entry";
 constexpr const char* kTempSuffix = ".tmp";
 constexpr int kRestoreAttempts = 3;
 constexpr unsigned kRestoreRetryMs = 10;
+// Where a command sector can lie: the low byte of a partition start, minus 1.
+constexpr uint32_t kFirstCommandSector = 1;
+constexpr uint32_t kLastCommandSector = 254;
 
 std::string g_journalDirectory;
 
@@ -182,6 +185,7 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
     const auto sector = Number(Field(lines, "sector")), signature = Number(Field(lines, "signature"));
     const auto backup = Field(lines, "backup");
     if (!path || !model || !serial || !sector || !signature || !backup) return std::nullopt;
+    if (*sector < kFirstCommandSector || *sector > kLastCommandSector) return std::nullopt;
 
     const auto pathText = FromHex(*path), modelText = FromHex(*model), serialText = FromHex(*serial),
                backupBytes = FromHex(*backup);
@@ -221,8 +225,17 @@ bool PutBack(OpenDrive* drive, uint32_t sector, const SectorBytes& content) {
 
 enum class Outcome { Restored, AlreadyBack, DriveAbsent, OtherDrive, SectorUnreadable, NewerData, RestoreFailed };
 
+// Whether `path` is one of the machine's drives 0-15 now: an entry never
+// sends a write anywhere else.
+bool IsCurrentDrive(const std::string& path) {
+    const DriveBackend* backend = CurrentDriveBackend();
+    for (int number = 0; backend && number < kMaxDrives; ++number)
+        if (backend->devicePath(number) == path) return true;
+    return false;
+}
+
 Outcome RestoreEntry(const JournalEntry& entry) {
-    auto drive = OpenDevicePath(entry.drive.devicePath.c_str());
+    auto drive = IsCurrentDrive(entry.drive.devicePath) ? OpenDevicePath(entry.drive.devicePath.c_str()) : nullptr;
     if (!drive) return Outcome::DriveAbsent;
     if (ReadDriveIdentity(drive.get()) != entry.drive) return Outcome::OtherDrive;
     SectorBytes now{};

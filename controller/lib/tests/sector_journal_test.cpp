@@ -195,6 +195,19 @@ TEST_F(SectorJournalTest, EntriesOfDifferentDrivesAndSectorsAreKeptApart) {
     EXPECT_EQ(second->sectorAt(100 * 512), Filled(0x33));
 }
 
+TEST_F(SectorJournalTest, AnEntryIsNeverAppliedToAPathThatIsNoneOfTheDrives) {
+    const std::string outside = "/dev/test-q";  // opens, but is not among drives 0-15
+    auto stray = addDrive(outside, "DISK MODEL Q", "SERIAL-Q");
+    auto handle = OpenDevicePath(outside.c_str());
+    GuardedExchange(handle.get(), [&](uint32_t) { stray->failNextWrites = 3; });
+    ASSERT_EQ(entries().size(), 1u);
+
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).left, 1);
+    EXPECT_NE(report.str().find("the drive is not there"), std::string::npos) << report.str();
+    EXPECT_TRUE(IsOwnSector(stray->sectorAt(kOffset).data(), kSignatureWord));
+}
+
 TEST_F(SectorJournalTest, WithoutAJournalFolderTheExchangeKeepsNoEntries) {
     SetJournalDirectory("");
     auto handle = OpenDevicePath(kPath);
