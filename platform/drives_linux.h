@@ -1,4 +1,4 @@
-// The pieces of the Linux drive backend that are worth testing on their own.
+// The functions of the Linux drive backend that tests call directly.
 #pragma once
 
 #include <cstdint>
