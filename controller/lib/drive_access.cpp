@@ -12,12 +12,16 @@ DriveBackend* CurrentDriveBackend() { return g_backend; }
 
 std::unique_ptr<OpenDrive> OpenPhysicalDrive(int number) {
     if (!g_backend || number < 0 || number >= 16) return nullptr;
-    return g_backend->open(number);
+    auto drive = g_backend->open(number);
+    if (drive && drive->devicePath().empty()) drive->setDevicePath(g_backend->devicePath(number));
+    return drive;
 }
 
 std::unique_ptr<OpenDrive> OpenDevicePath(const char* path) {
     if (!g_backend || !path || !*path) return nullptr;
-    return g_backend->openPath(path);
+    auto drive = g_backend->openPath(path);
+    if (drive && drive->devicePath().empty()) drive->setDevicePath(path);
+    return drive;
 }
 
 }  // namespace corvan

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace corvan {
 
@@ -56,6 +57,13 @@ public:
     // One SMART_RCV_DRIVE_DATA request: on success `out` holds the 16-byte
     // header followed by `outSize - 16` bytes of data.
     virtual bool smartReceive(const SMART_IN_PARAMS& in, uint8_t* out, size_t outSize) = 0;
+
+    // The device path the drive was opened by; empty when not known.
+    const std::string& devicePath() const { return devicePath_; }
+    void setDevicePath(std::string path) { devicePath_ = std::move(path); }
+
+private:
+    std::string devicePath_;
 };
 
 class DriveBackend {
@@ -78,7 +86,8 @@ public:
 void SetDriveBackend(DriveBackend* backend);
 DriveBackend* CurrentDriveBackend();
 
-// Convenience over the current backend; null without a backend.
+// Convenience over the current backend; null without a backend. The drive
+// returned knows its device path.
 std::unique_ptr<OpenDrive> OpenPhysicalDrive(int number);
 std::unique_ptr<OpenDrive> OpenDevicePath(const char* path);
 

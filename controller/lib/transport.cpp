@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "library_state.h"
+#include "sector_journal.h"
 
 namespace corvan {
 
@@ -197,11 +198,13 @@ bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)
     const int64_t offset = static_cast<int64_t>(sector) * kSectorSize;
     lib.currentSectorOffset = offset;
     if (!ReadSector(drive, offset, lib.commandSectorBackup.data(), kSectorSize)) return false;
+    SectorGuard guard(drive, static_cast<uint32_t>(sector), lib.commandSectorBackup);
+    if (!guard.ready()) return false;  // the back-up is not safe: write nothing
 
     if (wakeUp)
         for (int step : {2, 3, 0, 1}) WriteWakeupSector(drive, offset, step);
     exchange(static_cast<uint32_t>(sector));
-    WriteSector(drive, offset, lib.commandSectorBackup.data(), kSectorSize);
+    guard.restore();
     return true;
 }
 

@@ -33,7 +33,10 @@ int32_t LocateCommandSector(OpenDrive* drive);
 // Guarded exchange with a drive that may not be a controller: locate the
 // command sector, save it, write the wake-up steps (unless `wakeUp` is false),
 // run `exchange` with the sector number, and write the saved content back on
-// every path. False, with nothing written, when the sector can't be read.
+// every path. With the sector journal in use the saved content is made
+// durable before the first write, and the restore is checked by reading back
+// (see sector_journal.h). False, with nothing written, when the sector can't
+// be read or its back-up can't be made durable.
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp = true);
 
 // Command operations at a controller's command sector.

@@ -3,11 +3,13 @@
 // the k-th read after it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "corvan_wire.h"
 #include "drive_access.h"
@@ -23,6 +25,11 @@ struct FakeDrive : OpenDrive {
     bool failReads = false;
     bool failWrites = false;
     bool failFirstRead = false;
+    int failNextWrites = 0;  // this many writes fail, then writes work again
+
+    // IDENTIFY answers with these when set; it fails otherwise.
+    std::optional<std::string> identifyModel;
+    std::string identifySerial;
 
     // When set, a written frame is answered with what this returns.
     std::function<std::optional<Sector>(const Sector& frame)> firmware;
@@ -46,6 +53,10 @@ struct FakeDrive : OpenDrive {
     bool writeAt(int64_t offset, const void* buffer, size_t length) override {
         ++writes;
         if (failWrites) return false;
+        if (failNextWrites > 0) {
+            --failNextWrites;
+            return false;
+        }
         Sector s{};
         std::memcpy(s.data(), buffer, std::min(length, s.size()));
         media[offset] = s;
@@ -58,13 +69,43 @@ struct FakeDrive : OpenDrive {
         return true;
     }
 
-    bool smartReceive(const SMART_IN_PARAMS&, uint8_t*, size_t) override { return false; }
+    bool smartReceive(const SMART_IN_PARAMS&, uint8_t* out, size_t outSize) override {
+        if (!identifyModel || outSize < kSmartOutSize) return false;
+        std::memset(out, 0, outSize);
+        uint8_t* data = out + kSmartOutHeaderSize;
+        std::memcpy(data + 54, identifyModel->data(), std::min<size_t>(identifyModel->size(), 40));
+        std::memcpy(data + 20, identifySerial.data(), std::min<size_t>(identifySerial.size(), 20));
+        return true;
+    }
 
 private:
     std::optional<Sector> pendingReply;
     int64_t pendingOffset = 0;
     int readsSinceFrame = 0;
 };
+
+// LBA 0 with one MBR partition entry starting at `lba`.
+inline Sector MbrWithFirstPartitionAt(uint32_t lba, uint8_t type = 0x07) {
+    Sector mbr{};
+    mbr[450] = type;
+    wire::putU32(mbr.data() + 454, lba);
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    return mbr;
+}
+
+// Content worth keeping in a command sector, as boot code would be.
+inline Sector BootCode() {
+    Sector boot{};
+    for (size_t i = 0; i < boot.size(); ++i) boot[i] = static_cast<uint8_t>(i * 7 + 3);
+    return boot;
+}
+
+inline Sector Filled(uint8_t value) {
+    Sector s;
+    s.fill(value);
+    return s;
+}
 
 // A firmware that answers every frame with success and `payloadByte` in
 // every payload byte.

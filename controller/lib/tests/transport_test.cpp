@@ -15,6 +15,7 @@ namespace {
 using namespace wire;
 using test::AnswerAll;
 using test::FakeDrive;
+using test::MbrWithFirstPartitionAt;
 using test::Sector;
 
 std::vector<unsigned> g_sleeps;
@@ -304,15 +305,6 @@ TEST_F(TransportTest, AFailedOperationLeavesTheCallersRecordAlone) {
 }
 
 // --- Command sector -----------------------------------------------------------
-
-Sector MbrWithFirstPartitionAt(uint32_t lba, uint8_t type = 0x07) {
-    Sector mbr{};
-    mbr[450] = type;
-    putU32(mbr.data() + 454, lba);
-    mbr[510] = 0x55;
-    mbr[511] = 0xAA;
-    return mbr;
-}
 
 struct SectorCase {
     const char* name;

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_drive.h"
+#include "library_state.h"
+#include "sector_journal.h"
+#include "transport.h"
+
+namespace corvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wire;
+using test::FakeDrive;
+using test::MbrWithFirstPartitionAt;
+using test::Sector;
+using test::BootCode;
+using test::Filled;
+
+constexpr uint32_t kSector = 62;
+constexpr int64_t kOffset = kSector * 512;
+const char* const kPath = "/dev/test-b";
+
+// A handle on a drive that outlives it, as a real device outlives each open.
+struct DriveHandle : OpenDrive {
+    explicit DriveHandle(FakeDrive& target) : target(target) {}
+    bool readAt(int64_t offset, void* buffer, size_t length) override { return target.readAt(offset, buffer, length); }
+    bool writeAt(int64_t offset, const void* buffer, size_t length) override {
+        return target.writeAt(offset, buffer, length);
+    }
+    bool smartReceive(const SMART_IN_PARAMS& in, uint8_t* out, size_t size) override {
+        return target.smartReceive(in, out, size);
+    }
+    FakeDrive& target;
+};
+
+// Drives by device path; a path without a drive does not open.
+struct PathBackend : DriveBackend {
+    std::map<std::string, std::shared_ptr<FakeDrive>> drives;
+    std::unique_ptr<OpenDrive> open(int number) override { return openPath(devicePath(number)); }
+    std::unique_ptr<OpenDrive> openPath(const std::string& path) override {
+        auto it = drives.find(path);
+        if (it == drives.end()) return nullptr;
+        return std::make_unique<DriveHandle>(*it->second);
+    }
+    std::string devicePath(int number) const override { return "/dev/test-" + std::string(1, char('a' + number)); }
+};
+
+void NoSleep(unsigned) {}
+
+class SectorJournalTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ResetLibraryState();
+        SetCommandSignature(kSignatureWord);
+        BuildCrcTable();
+        SetSleepHook(NoSleep);
+        journal = fs::path(::testing::TempDir()) / ("journal-" + std::to_string(::getpid()));
+        fs::remove_all(journal);
+        SetJournalDirectory(journal.string());
+        SetDriveBackend(&backend);
+        drive = addDrive(kPath, "DISK MODEL B", "SERIAL-B");
+    }
+    void TearDown() override {
+        SetJournalDirectory("");
+        SetDriveBackend(nullptr);
+        SetSleepHook(nullptr);
+        fs::remove_all(journal);
+    }
+
+    std::shared_ptr<FakeDrive> addDrive(const std::string& path, const std::string& model, const std::string& serial) {
+        auto d = std::make_shared<FakeDrive>();
+        d->media[0] = MbrWithFirstPartitionAt(63);
+        d->media[kOffset] = BootCode();
+        d->identifyModel = model;
+        d->identifySerial = serial;
+        backend.drives[path] = d;
+        return d;
+    }
+
+    std::vector<fs::path> entries() const {
+        std::vector<fs::path> found;
+        if (fs::exists(journal))
+            for (const auto& e : fs::directory_iterator(journal)) found.push_back(e.path());
+        return found;
+    }
+
+    // A guarded exchange on `d` that is cut off after the wake-up steps by
+    // `failingRestores` failed writes, as a dying drive or a full bus would.
+    bool exchangeWithFailingRestore(FakeDrive& d, int failingRestores) {
+        auto handle = OpenDevicePath(kPath);
+        EXPECT_NE(handle, nullptr);
+        return GuardedExchange(handle.get(), [&](uint32_t) { d.failNextWrites = failingRestores; });
+    }
+
+    fs::path journal;
+    PathBackend backend;
+    std::shared_ptr<FakeDrive> drive;
+};
+
+TEST_F(SectorJournalTest, TheBackupIsDurableDuringTheExchangeAndGoneAfterIt) {
+    auto handle = OpenDevicePath(kPath);
+    bool ran = false;
+    EXPECT_TRUE(GuardedExchange(handle.get(), [&](uint32_t sector) {
+        ran = true;
+        ASSERT_EQ(entries().size(), 1u);
+        const Sector now = drive->sectorAt(kOffset);
+        EXPECT_TRUE(IsOwnSector(now.data(), kSignatureWord));
+        // What the journal holds puts the sector back even from here.
+        std::ostringstream report;
+        ASSERT_EQ(RestoreJournal(report).restored, 1);
+        EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
+        EXPECT_EQ(sector, kSector);
+    }));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
+    EXPECT_TRUE(entries().empty());
+}
+
+struct RetryCase {
+    const char* name;
+    int failingRestores;
+    bool entryStays;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreRetry : public SectorJournalTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(RestoreRetry, AFailedRestoreIsRetriedAndOtherwiseKept) {
+    const RetryCase& c = GetParam();
+    EXPECT_TRUE(exchangeWithFailingRestore(*drive, c.failingRestores));
+    EXPECT_EQ(entries().size(), c.entryStays ? 1u : 0u);
+    const Sector now = drive->sectorAt(kOffset);
+    EXPECT_EQ(now == BootCode(), !c.entryStays);
+
+    // The next start puts it back.
+    std::ostringstream report;
+    const JournalRestoreResult result = RestoreJournal(report);
+    EXPECT_EQ(result.restored, c.entryStays ? 1 : 0);
+    EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
+    EXPECT_TRUE(entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, RestoreRetry,
+                         ::testing::Values(RetryCase{"OneFailure", 1, false}, RetryCase{"TwoFailures", 2, false},
+                                           RetryCase{"EveryAttemptFails", 3, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SectorJournalTest, APendingEntryStillRestoresTheOriginalAfterTheNextExchange) {
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+    // The sector now holds our wake-up sector; the next exchange must not
+    // take that for the sector's content.
+    auto handle = OpenDevicePath(kPath);
+    EXPECT_TRUE(GuardedExchange(handle.get(), [](uint32_t) {}));
+    EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(SectorJournalTest, NothingIsWrittenWhenTheBackupCannotBeMadeDurable) {
+    fs::create_directories(journal.parent_path());
+    std::ofstream(journal) << "a file where the folder should be";
+    auto handle = OpenDevicePath(kPath);
+    const int writesBefore = drive->writes;
+    bool ran = false;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(GuardedExchange(handle.get(), [&](uint32_t) { ran = true; }));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot save sector 62"), std::string::npos);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(drive->writes, writesBefore);
+    fs::remove(journal);
+}
+
+TEST_F(SectorJournalTest, EntriesOfDifferentDrivesAndSectorsAreKeptApart) {
+    auto second = addDrive("/dev/test-c", "DISK MODEL C", "SERIAL-C");
+    second->media[0] = MbrWithFirstPartitionAt(101);
+    second->media[100 * 512] = Filled(0x33);
+    for (const char* path : {kPath, "/dev/test-c"}) {
+        auto handle = OpenDevicePath(path);
+        GuardedExchange(handle.get(), [&](uint32_t) { backend.drives.at(path)->failNextWrites = 3; });
+    }
+    EXPECT_EQ(entries().size(), 2u);
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).restored, 2);
+    EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
+    EXPECT_EQ(second->sectorAt(100 * 512), Filled(0x33));
+}
+
+TEST_F(SectorJournalTest, AnEntryIsNeverAppliedToAPathThatIsNoneOfTheDrives) {
+    const std::string outside = "/dev/test-q";  // opens, but is not among drives 0-15
+    auto stray = addDrive(outside, "DISK MODEL Q", "SERIAL-Q");
+    auto handle = OpenDevicePath(outside.c_str());
+    GuardedExchange(handle.get(), [&](uint32_t) { stray->failNextWrites = 3; });
+    ASSERT_EQ(entries().size(), 1u);
+
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).left, 1);
+    EXPECT_NE(report.str().find("the drive is not there"), std::string::npos) << report.str();
+    EXPECT_TRUE(IsOwnSector(stray->sectorAt(kOffset).data(), kSignatureWord));
+}
+
+TEST_F(SectorJournalTest, WithoutAJournalFolderTheExchangeKeepsNoEntries) {
+    SetJournalDirectory("");
+    auto handle = OpenDevicePath(kPath);
+    EXPECT_TRUE(GuardedExchange(handle.get(), [](uint32_t) {}));
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).restored, 0);
+}
+
+}  // namespace
+}  // namespace corvan
