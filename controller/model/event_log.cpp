@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutexLocker>
+#include "sync_locker.h"
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -103,14 +103,14 @@ QString COstrelRaidAPI::timeStampPath() const {
 }
 
 void COstrelRaidAPI::logEvent(const EventLogEntry& entry) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     m_pendingEvents.append(entry);
     // An unwritable log misses the line; the entry is still listed for this run.
     EventLog::appendLine(eventLogPath(), entry);
 }
 
 QList<EventLogEntry> COstrelRaidAPI::takePendingEvents() {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return std::exchange(m_pendingEvents, {});
 }
 

@@ -1,9 +1,7 @@
 #include "ostrel_raid_api.h"
 
-#include <QMutexLocker>
-#include <QReadLocker>
+#include "sync_locker.h"
 #include <QReadWriteLock>
-#include <QWriteLocker>
 #include <algorithm>
 #include <cstring>
 
@@ -19,12 +17,12 @@ QReadWriteLock g_monitorBusyLock;
 QReadWriteLock g_spareFlagLock;
 
 void writeFlag(QReadWriteLock& lock, uint8_t& flag, uint8_t value) {
-    QWriteLocker locker(&lock);
+    FlagLocker locker(lock, true);
     flag = value;
 }
 
 uint8_t readFlag(QReadWriteLock& lock, const uint8_t& flag) {
-    QReadLocker locker(&lock);
+    FlagLocker locker(lock, false);
     return flag;
 }
 
@@ -41,19 +39,19 @@ COstrelRaidAPI::~COstrelRaidAPI() {
 }
 
 void COstrelRaidAPI::setLibrary(RaidLibrary& library) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     m_library = &library;
 }
 
 // --- Settings and flags ---------------------------------------------------------
 
 void COstrelRaidAPI::setAppDir(const QString& path) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     m_appDir = path;
 }
 
 QString COstrelRaidAPI::appDir() const {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_appDir;
 }
 
@@ -63,7 +61,7 @@ void COstrelRaidAPI::setHasControllers(uint8_t has) { m_hasControllers = has; }
 uint8_t COstrelRaidAPI::hasControllers() const { return m_hasControllers; }
 
 void COstrelRaidAPI::setCommandSignature(uint32_t word) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     m_library->SetCommandSignature(word);
 }
 
@@ -75,7 +73,7 @@ void COstrelRaidAPI::setSpareFlag(uint8_t on) { writeFlag(g_spareFlagLock, m_spa
 uint8_t COstrelRaidAPI::spareFlag() const { return readFlag(g_spareFlagLock, m_spareFlag); }
 
 void COstrelRaidAPI::setPendingPassword(int32_t mode, const char a[8], const char b[8], const char c[8]) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     m_pendingPassword.mode = mode;
     std::memcpy(m_pendingPassword.a, a, 8);
     std::memcpy(m_pendingPassword.b, b, 8);
@@ -83,7 +81,7 @@ void COstrelRaidAPI::setPendingPassword(int32_t mode, const char a[8], const cha
 }
 
 void COstrelRaidAPI::pendingPassword(int32_t* mode, char a[8], char b[8], char c[8]) const {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     *mode = m_pendingPassword.mode;
     std::memcpy(a, m_pendingPassword.a, 8);
     std::memcpy(b, m_pendingPassword.b, 8);
@@ -91,34 +89,34 @@ void COstrelRaidAPI::pendingPassword(int32_t* mode, char a[8], char b[8], char c
 }
 
 PendingPassword COstrelRaidAPI::takePendingPassword() {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     PendingPassword taken = m_pendingPassword;
     wipeSecret(&m_pendingPassword, sizeof m_pendingPassword);
     return taken;
 }
 
 void COstrelRaidAPI::storeSpareBlock(const uint8_t block[64]) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     std::memcpy(m_spareBlock, block, sizeof m_spareBlock);
 }
 
 int32_t COstrelRaidAPI::controllerCount() const {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_count;
 }
 
 uint8_t COstrelRaidAPI::currentController() const {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_currentController;
 }
 
 uint8_t COstrelRaidAPI::currentRaid() const {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_currentRaid;
 }
 
 int32_t COstrelRaidAPI::copyRecords(CONTROLLER_RECORD out[4]) const {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     std::memcpy(out, m_records, sizeof m_records);
     return m_count;
 }
@@ -130,25 +128,25 @@ const CONTROLLER_RECORD* COstrelRaidAPI::recordOf(int32_t controller) const {
 // --- Library wrappers -------------------------------------------------------------
 
 bool COstrelRaidAPI::isHardwareChanged() {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_library->DetectHardwareChange();
 }
 
 bool COstrelRaidAPI::hasControllerEvent(int32_t controller, int32_t* kind) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_library->PollControllerEvents(controller, kind);
 }
 
 bool COstrelRaidAPI::readControllerEvents(int32_t controller, CONTROLLER_INFO* previous, CONTROLLER_EVENT events[10],
                                           int32_t* count) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     // -1: the controller could not be read; 0: nothing was computed.
     return m_library->ControllerEvent(controller, previous, events, count) > 0;
 }
 
 bool COstrelRaidAPI::configureRaid(uint8_t controller, int32_t count1, const RAID_SETUP list1[], int32_t count2,
                                    const RAID_SETUP list2[], int32_t mode) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_library->WriteRaidConfig(controller, count1, list1, count2, list2, mode);
 }
 
@@ -157,7 +155,7 @@ bool COstrelRaidAPI::setRaidPassword(int32_t controller, uint8_t raidSlot, const
     std::memcpy(block, password, 8);
     bool ok;
     {
-        QMutexLocker locker(&m_accessMutex);
+        AccessLocker locker(m_accessMutex);
         ok = m_library->SetSetupPassword(controller, raidSlot, block);
     }
     wipeSecret(block, sizeof block);
@@ -165,34 +163,34 @@ bool COstrelRaidAPI::setRaidPassword(int32_t controller, uint8_t raidSlot, const
 }
 
 int32_t COstrelRaidAPI::rebuildPercent(int32_t controller, int32_t raidSlot) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_library->GetRebuildPercent(controller, raidSlot);
 }
 
 int32_t COstrelRaidAPI::raidCapacity(const RAID_SETUP& request) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_library->GetRaidCapacity(request);
 }
 
 bool COstrelRaidAPI::readControllerStatus(int32_t controller, CONTROLLER_STATUS* out) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_library->GetControllerStatus(controller, out);
 }
 
 int32_t COstrelRaidAPI::updateFirmware(int32_t controller, int32_t reserved, int32_t length, const uint8_t* image) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_library->UpdateFirmware(controller, reserved, length, image);
 }
 
 uint32_t COstrelRaidAPI::firmwareProgress() {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return m_library->GetUpdateProgress();
 }
 
 // --- Record reading -----------------------------------------------------------------
 
 int32_t COstrelRaidAPI::enumerateControllers() {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     CONTROLLER_INFO found[kMaxControllers] = {};
     const int32_t count = m_library->EnumerateControllers(found);
     m_count = std::clamp(count, 0, static_cast<int32_t>(kMaxControllers));
@@ -208,7 +206,7 @@ int32_t COstrelRaidAPI::enumerateControllers() {
 bool COstrelRaidAPI::refreshController(int32_t controller) {
     if (!validController(controller))
         return false;
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     CONTROLLER_RECORD fresh = {};
     if (!m_library->GetControllerInfo(controller, &fresh.info))
         return false;
@@ -222,7 +220,7 @@ bool COstrelRaidAPI::readSmartData(int32_t controller, SMART_DATA out[5]) {
     std::memset(out, 0, sizeof(SMART_DATA) * kPortCount);
     if (!validController(controller))
         return false;
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     const CONTROLLER_INFO& info = m_records[controller].info;
     bool anyRead = false;
     for (int port = 0; port < kPortCount; ++port) {
@@ -246,14 +244,14 @@ bool COstrelRaidAPI::readSmartData(int32_t controller, SMART_DATA out[5]) {
 bool COstrelRaidAPI::refreshSmartData(int32_t controller) {
     if (!validController(controller))
         return false;
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     return readSmartData(controller, m_records[controller].smart);
 }
 
 bool COstrelRaidAPI::rereadRaid(int32_t controller, int32_t raidSlot) {
     if (!validController(controller) || raidSlot < 0 || raidSlot >= kRaidSlotCount)
         return false;
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     RAID_PORT fresh = {};
     if (!m_library->GetRaidInfo(controller, raidSlot, &fresh))
         return false;
@@ -262,7 +260,7 @@ bool COstrelRaidAPI::rereadRaid(int32_t controller, int32_t raidSlot) {
 }
 
 bool COstrelRaidAPI::smartRefreshDue() {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     m_smartTick = (m_smartTick + 1) % 10;
     return m_smartTick == 0;
 }
@@ -288,7 +286,7 @@ int32_t COstrelRaidAPI::listRaids(const CONTROLLER_INFO& info, RAID_LIST* list) 
 }
 
 bool COstrelRaidAPI::readAllRaidInfo(int32_t controller, RAID_PORT out[5]) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     for (int slot = 0; slot < kRaidSlotCount; ++slot)
         if (!m_library->GetRaidInfo(controller, slot, &out[slot]))
             return false;
@@ -296,7 +294,7 @@ bool COstrelRaidAPI::readAllRaidInfo(int32_t controller, RAID_PORT out[5]) {
 }
 
 bool COstrelRaidAPI::readAllPortInfo(int32_t controller, DISK_PORT out[5]) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     for (int port = 0; port < kPortCount; ++port)
         if (!m_library->GetPortInfo(controller, port, &out[port]))
             return false;

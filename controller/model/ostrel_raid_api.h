@@ -20,6 +20,7 @@
 #include "corvan_records.h"
 #include "queries.h"
 #include "raid_library.h"
+#include "sync_locker.h"
 
 using corvan::CONTROLLER_EVENT;
 using corvan::CONTROLLER_INFO;
@@ -112,6 +113,8 @@ public:
     uint8_t currentController() const;
     uint8_t currentRaid() const;
     int32_t copyRecords(CONTROLLER_RECORD out[4]) const;
+    // For a caller that calls the library directly: hold it with an
+    // AccessLocker for the whole call.
     QRecursiveMutex& accessMutex() const { return m_accessMutex; }
 
     // --- Library wrappers ------------------------------------------------------

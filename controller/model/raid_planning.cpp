@@ -1,6 +1,6 @@
 // Planning of a new RAID set over a controller record: which disks take
 // part, how much of each and where on it, and the resulting capacity.
-#include <QMutexLocker>
+#include "sync_locker.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -124,7 +124,7 @@ bool COstrelRaidAPI::planRaidAny(const CONTROLLER_INFO& info, int32_t level, RAI
 }
 
 int32_t COstrelRaidAPI::supportedRaidLevels(int32_t controller, uint8_t levels[7]) const {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     const CONTROLLER_RECORD* record = recordOf(controller);
     if (!record || (record->status.featureFlags & 0x07) == 0)
         return 0;

@@ -1,6 +1,6 @@
 // The model's read-only questions about controller records, and the
 // selection key that the main window and the pages pass to one another.
-#include <QMutexLocker>
+#include "sync_locker.h"
 #include <cstring>
 
 #include "ostrel_raid_api.h"
@@ -88,7 +88,7 @@ bool COstrelRaidAPI::acceptRaidSelection(SelectionKey& key, const CONTROLLER_INF
 }
 
 void COstrelRaidAPI::normaliseSelection(SelectionKey& key) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     if (key.size() < kKeyLength)
         key.append(kKeyLength - key.size(), '\0');
     const uint8_t kind = keyByte(key, kKind);
@@ -226,7 +226,7 @@ void COstrelRaidAPI::diskMembershipFlags(const CONTROLLER_INFO& info, uint8_t po
 }
 
 bool COstrelRaidAPI::isCurrentRaidRebuilding() const {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     if (m_currentRaid >= kRaidSlotCount || m_currentController >= kMaxControllers)
         return false;
     const RAID_PORT& raid = m_records[m_currentController].info.raids[m_currentRaid];
@@ -256,7 +256,7 @@ bool COstrelRaidAPI::isBackupPossible(const CONTROLLER_INFO& info) const {
 bool COstrelRaidAPI::isSystemDiskSignature(const uint8_t image[512]) {
     uint8_t signature[4] = {};
     {
-        QMutexLocker locker(&m_accessMutex);
+        AccessLocker locker(m_accessMutex);
         if (!m_library->GetSystemDiskSignature(signature))
             return false;
     }
@@ -264,7 +264,7 @@ bool COstrelRaidAPI::isSystemDiskSignature(const uint8_t image[512]) {
 }
 
 bool COstrelRaidAPI::involvesSystemDisk(int32_t controller, int32_t n, const uint8_t ports[]) {
-    QMutexLocker locker(&m_accessMutex);
+    AccessLocker locker(m_accessMutex);
     corvan::DISK_MBR_ENTRY entries[kPortCount] = {};
     const int32_t m = std::min<int32_t>(m_library->GetDiskMbrs(controller, entries), kPortCount);
     for (int32_t e = 0; e < m; ++e) {

@@ -2,7 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QMetaMethod>
-#include <QMutexLocker>
+#include "sync_locker.h"
 #include <algorithm>
 #include <cstring>
 
@@ -49,7 +49,7 @@ bool StateMonitorThread::pause(int milliseconds) {
     QMutexLocker locker(&m_stopMutex);
     const QDeadlineTimer deadline(milliseconds);
     while (!m_stop && !deadline.hasExpired())
-        m_stopCondition.wait(&m_stopMutex, deadline);
+        waitOn(m_stopCondition, m_stopMutex, deadline);
     return !m_stop;
 }
 
@@ -68,9 +68,17 @@ int StateMonitorThread::outstandingReports() const {
     return static_cast<int>(m_reports.size());
 }
 
+bool StateMonitorThread::wait(QDeadlineTimer deadline) {
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        noteAcquired(this);
+    return ended;
+}
+
 void StateMonitorThread::run() {
     while (runCycle()) {
     }
+    noteReleasing(this);
 }
 
 bool StateMonitorThread::runCycle() {
@@ -201,13 +209,22 @@ void StateMonitorThread::refreshSmartData() {
 
 ConfigureRaidThread::ConfigureRaidThread(QObject* parent) : QThread(parent) {}
 
+bool ConfigureRaidThread::wait(QDeadlineTimer deadline) {
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        noteAcquired(this);
+    return ended;
+}
+
 ConfigureRaidThread::~ConfigureRaidThread() {
     wait();  // a configuration write is never cut off
+    QMutexLocker locker(&m_requestMutex);
     clearRequest();
 }
 
 void ConfigureRaidThread::setParams(uint8_t controller, const RAID_SETUP* list1, int32_t count1,
                                     const RAID_SETUP* list2, int32_t count2, int32_t operation) {
+    QMutexLocker locker(&m_requestMutex);
     clearRequest();
     m_controller = controller;
     m_count1 = list1 ? std::clamp<int32_t>(count1, 0, 5) : 0;
@@ -226,13 +243,19 @@ void ConfigureRaidThread::clearRequest() {
 
 void ConfigureRaidThread::run() {
     g_RaidAPI.setConfiguring(1);
-    const int32_t operation = m_operation;
-    const int32_t mode = (operation == 1 || operation == 3) ? Create : Delete;
-    const bool ok =
-        g_RaidAPI.configureRaid(m_controller, m_count1, m_list1, m_count2, m_count2 > 0 ? m_list2 : nullptr, mode);
-    clearRequest();
+    int32_t operation;
+    bool ok;
+    {
+        QMutexLocker locker(&m_requestMutex);
+        operation = m_operation;
+        const int32_t mode = (operation == 1 || operation == 3) ? Create : Delete;
+        ok = g_RaidAPI.configureRaid(m_controller, m_count1, m_list1, m_count2, m_count2 > 0 ? m_list2 : nullptr,
+                                     mode);
+        clearRequest();
+    }
     if (operation <= Delete)
         emit UpdateFinishForBasicConfigure(ok, operation);
     else
         emit UpdateFinishForAdvancedConfigure(ok, operation);
+    noteReleasing(this);
 }

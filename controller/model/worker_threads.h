@@ -4,6 +4,7 @@
 // Both work only through g_RaidAPI.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
@@ -20,6 +21,11 @@ class StateMonitorThread : public QThread {
 public:
     explicit StateMonitorThread(QObject* parent = nullptr);
     ~StateMonitorThread() override;
+
+    // QThread::wait, with the end of run also made known to
+    // ThreadSanitizer (Qt's own join is not instrumented).
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    bool wait(unsigned long milliseconds) { return wait(QDeadlineTimer(milliseconds)); }
 
     // Ends every sleep at once; the thread finishes the library operation
     // it is in, emits nothing more and returns from run.
@@ -71,6 +77,10 @@ public:
     explicit ConfigureRaidThread(QObject* parent = nullptr);
     ~ConfigureRaidThread() override;
 
+    // QThread::wait, as StateMonitorThread::wait.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    bool wait(unsigned long milliseconds) { return wait(QDeadlineTimer(milliseconds)); }
+
     // Takes at most five records of each list; list2 may be null.
     void setParams(uint8_t controller, const RAID_SETUP* list1, int32_t count1, const RAID_SETUP* list2,
                    int32_t count2, int32_t operation);
@@ -85,6 +95,7 @@ protected:
 private:
     void clearRequest();
 
+    QMutex m_requestMutex;  // setParams against a running request
     uint8_t m_controller = 0;
     RAID_SETUP m_list1[5] = {};
     RAID_SETUP m_list2[5] = {};

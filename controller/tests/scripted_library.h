@@ -2,14 +2,14 @@
 // that the model and the threads can be tested without a controller.
 #pragma once
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "raid_library.h"
@@ -39,17 +39,24 @@ public:
     bool signatureReadable = true;
     uint8_t signature[4] = {0x11, 0x22, 0x33, 0x44};
 
+    // Runs at every call, outside the library's own lock (for example to
+    // block a call until the test lets it go).
+    void setOnCall(std::function<void(const QString& call)> hook) {
+        std::lock_guard locker(m_mutex);
+        m_onCall = std::move(hook);
+    }
+
     // What the calls brought in.
     std::vector<std::array<char, 72>> passwordBlocks;
     std::vector<corvan::RAID_SETUP> configuredList1;
     int32_t configuredMode = 0;
 
     QStringList calls() const {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard locker(m_mutex);
         return m_calls;
     }
     void clearCalls() {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard locker(m_mutex);
         m_calls.clear();
     }
 
@@ -160,7 +167,7 @@ public:
         return true;
     }
     bool IsTaskbarPresent() override {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard locker(m_mutex);
         m_calls << QStringLiteral("IsTaskbarPresent");
         const bool present = !taskbar.empty() && taskbar.front();
         if (taskbar.size() > 1)
@@ -172,8 +179,14 @@ public:
 
 private:
     void note(const QString& call) {
-        QMutexLocker locker(&m_mutex);
-        m_calls << call;
+        std::function<void(const QString&)> hook;
+        {
+            std::lock_guard locker(m_mutex);
+            m_calls << call;
+            hook = m_onCall;
+        }
+        if (hook)
+            hook(call);
     }
     bool readable(int c) const { return c >= 0 && c < count && controllerReadable[c]; }
     template <typename T>
@@ -185,6 +198,7 @@ private:
         return front;
     }
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_calls;
+    std::function<void(const QString&)> m_onCall;
 };
