@@ -21,6 +21,15 @@ constexpr int32_t kOnlyProgressPending = 1;
 constexpr int32_t kEventRebuildProgress = 13;
 constexpr int32_t kEventControllersChanged = 20;
 
+// QThread::wait, and the end of the thread's run noted as ordered before
+// its return.
+bool waitAndNote(QThread& thread, QDeadlineTimer deadline) {
+    const bool ended = thread.QThread::wait(deadline);
+    if (ended)
+        noteAcquired(&thread);
+    return ended;
+}
+
 }  // namespace
 
 // --- StateMonitorThread ------------------------------------------------------------
@@ -68,17 +77,12 @@ int StateMonitorThread::outstandingReports() const {
     return static_cast<int>(m_reports.size());
 }
 
-bool StateMonitorThread::wait(QDeadlineTimer deadline) {
-    const bool ended = QThread::wait(deadline);
-    if (ended)
-        noteAcquired(this);
-    return ended;
-}
+bool StateMonitorThread::wait(QDeadlineTimer deadline) { return waitAndNote(*this, deadline); }
 
 void StateMonitorThread::run() {
     while (runCycle()) {
     }
-    noteReleasing(this);
+    noteReleasing(static_cast<QThread*>(this));
 }
 
 bool StateMonitorThread::runCycle() {
@@ -209,12 +213,7 @@ void StateMonitorThread::refreshSmartData() {
 
 ConfigureRaidThread::ConfigureRaidThread(QObject* parent) : QThread(parent) {}
 
-bool ConfigureRaidThread::wait(QDeadlineTimer deadline) {
-    const bool ended = QThread::wait(deadline);
-    if (ended)
-        noteAcquired(this);
-    return ended;
-}
+bool ConfigureRaidThread::wait(QDeadlineTimer deadline) { return waitAndNote(*this, deadline); }
 
 ConfigureRaidThread::~ConfigureRaidThread() {
     wait();  // a configuration write is never cut off
@@ -257,5 +256,5 @@ void ConfigureRaidThread::run() {
         emit UpdateFinishForBasicConfigure(ok, operation);
     else
         emit UpdateFinishForAdvancedConfigure(ok, operation);
-    noteReleasing(this);
+    noteReleasing(static_cast<QThread*>(this));
 }
