@@ -1,0 +1,97 @@
+#include "drive_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ata.h"
+#include "firmware.h"
+
+namespace emu {
+
+namespace {
+
+// What the host sees at a pending sector on this read.
+const Sector& shownSector(PendingSector& pending, const DriveFaults& faults, bool& changed) {
+    if (!pending.reply) return pending.written;
+    const int due = faults.answerOnRead;
+    if (pending.readsSinceWrite < due) {
+        ++pending.readsSinceWrite;
+        changed = true;
+    }
+    return due > 0 && pending.readsSinceWrite >= due ? *pending.reply : pending.written;
+}
+
+// A whole sector written to a presented drive: a frame or wake-up sector
+// stays in front of the media; true when it was one.
+bool takeByFirmware(DriveSet& set, Drive& drive, uint64_t lba, const uint8_t* bytes) {
+    Sector sector;
+    std::memcpy(sector.data(), bytes, kSectorBytes);
+    const bool frame = firmware::isCommandFrame(sector);
+    if (!frame && !firmware::isWakeupSector(sector)) return false;
+    PendingSector pending;
+    pending.written = sector;
+    if (frame && drive.faults.answerOnRead > 0) {
+        Sector reply = firmware::answer(set.controller(drive.presented.controller), sector);
+        firmware::applyReplyFaults(reply, drive.faults);
+        pending.reply = reply;
+    }
+    drive.pending[lba] = pending;
+    return true;
+}
+
+}  // namespace
+
+bool readDrive(DriveSet& set, int number, int64_t offset, uint8_t* buffer, size_t length) {
+    const SectorMedia* media = set.mediaOf(number);
+    Drive& drive = set.drive(number);
+    if (!media || drive.faults.readFails || !media->covers(offset, length)) return false;
+    media->read(offset, buffer, length);
+
+    bool changed = false;
+    const uint64_t first = static_cast<uint64_t>(offset);
+    const uint64_t end = first + length;
+    for (auto& [lba, pending] : drive.pending) {
+        const uint64_t start = lba * kSectorBytes;
+        if (start + kSectorBytes <= first || start >= end) continue;
+        const Sector& shown = shownSector(pending, drive.faults, changed);
+        const uint64_t from = std::max(start, first);
+        const uint64_t to = std::min(start + kSectorBytes, end);
+        std::memcpy(buffer + (from - first), shown.data() + (from - start), to - from);
+    }
+    if (changed) set.noteChange();
+    return true;
+}
+
+bool writeDrive(DriveSet& set, int number, int64_t offset, const uint8_t* buffer, size_t length) {
+    SectorMedia* media = set.mediaOf(number);
+    Drive& drive = set.drive(number);
+    if (!media || drive.faults.writeFails || !media->covers(offset, length)) return false;
+
+    bool changed = false;
+    uint64_t pos = static_cast<uint64_t>(offset);
+    while (length > 0) {
+        const uint64_t lba = pos / kSectorBytes;
+        const size_t chunk = std::min(length, kSectorBytes - pos % kSectorBytes);
+        const bool wholeSector = chunk == kSectorBytes;
+        if (wholeSector && drive.kind == DriveKind::Presented && takeByFirmware(set, drive, lba, buffer)) {
+            changed = true;
+        } else {
+            changed |= drive.pending.erase(lba) > 0;  // an ordinary write ends what was pending
+            changed |= media->write(static_cast<int64_t>(pos), buffer, chunk);
+        }
+        buffer += chunk;
+        pos += chunk;
+        length -= chunk;
+    }
+    if (changed) set.noteChange();
+    return true;
+}
+
+bool identifyDrive(const DriveSet& set, int number, Sector& data) {
+    const SectorMedia* media = set.mediaOf(number);
+    if (!media || set.drive(number).faults.identifyFails) return false;
+    data = ata::identifyData(set.identifyModel(number), set.identifySerial(number), media->sectorCount());
+    return true;
+}
+
+}  // namespace emu

@@ -1,0 +1,512 @@
+#include "drive_set.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "partition_table.h"
+
+namespace emu {
+
+using namespace corvan;
+
+namespace {
+
+constexpr const char* kPresentedModel = "CORVAN RAID";
+constexpr size_t kModelWidth = 40;
+constexpr size_t kSerialWidth = 20;
+constexpr size_t kNameWidth = 40;
+constexpr size_t kPasswordWidth = 8;
+
+std::string where(int c, int port) {
+    return "port " + std::to_string(port) + " of controller " + std::to_string(c);
+}
+
+void checkWidth(const std::string& text, size_t width, const char* what) {
+    if (text.size() > width)
+        throw Error(std::string(what) + " \"" + text + "\" is longer than " + std::to_string(width) + " characters");
+}
+
+// The set's own capacity from its member size, as the controller computes it.
+uint32_t setSize(uint8_t level, uint32_t memberSize, const std::vector<RaidMember>& members) {
+    const auto n = static_cast<uint32_t>(members.size());
+    switch (level) {
+    case kLevelStripe: return memberSize * n;
+    case kLevelJbod: {
+        uint32_t sum = 0;
+        for (const RaidMember& m : members) sum += m.size;
+        return sum;
+    }
+    case kLevelRaid3:
+    case kLevelRaid5: return memberSize * (n - 1);
+    case kLevelRaid10: return memberSize * (n / 2);
+    default: return memberSize;  // Mirror, CLONE
+    }
+}
+
+// What a set turns into when a member disk goes missing.
+uint8_t stateWithMissingMembers(const RaidSet& set) {
+    const auto missing = std::count_if(set.members.begin(), set.members.end(),
+                                       [](const RaidMember& m) { return !m.present; });
+    switch (set.level) {
+    case kLevelMirror:
+    case kLevelClone:
+    case kLevelRaid10: return kRaidDegrade;
+    case kLevelRaid3:
+    case kLevelRaid5: return missing == 1 ? kRaidDegrade : kRaidBroken;
+    default: return kRaidBroken;
+    }
+}
+
+int firstFreeSlot(const Controller& ctl) {
+    for (int r = 0; r < kRaidSlotCount; ++r)
+        if (!ctl.raids[r].used()) return r;
+    throw Error("all RAID slots of the controller are in use");
+}
+
+}  // namespace
+
+uint64_t sectorsForGigabytes(uint64_t gigabytes) { return gigabytes * 1000000000ull / kSectorBytes; }
+
+std::vector<SmartAttribute> defaultSmartAttributes() {
+    return {
+        {0x01, 0x000F, 100, 100, 6, 0},      // raw read error rate
+        {0x03, 0x0003, 97, 97, 0, 0},        // spin-up time
+        {0x05, 0x0033, 100, 100, 36, 0},     // reallocated sectors
+        {0x09, 0x0032, 98, 98, 0, 1234},     // power-on hours
+        {0x0C, 0x0032, 100, 100, 20, 42},    // power cycles
+        {0xC2, 0x0022, 35, 40, 0, 35},       // temperature
+        {0xC5, 0x0012, 100, 100, 0, 0},      // pending sectors
+        {0xC7, 0x003E, 200, 200, 0, 0},      // interface CRC errors
+    };
+}
+
+RaidSpec RaidSpec::onPorts(uint8_t level, const std::vector<int>& ports) {
+    RaidSpec spec;
+    spec.level = level;
+    for (int port : ports) spec.members.push_back(RaidMemberSpec{port});
+    return spec;
+}
+
+DriveSet::DriveSet(DriveSetData data) : data_(std::move(data)) { validate(); }
+
+template <class Change>
+auto DriveSet::transaction(Change change) {
+    DriveSetData saved = data_;
+    try {
+        auto result = change();
+        noteChange();
+        return result;
+    } catch (...) {
+        data_ = std::move(saved);  // a refused change leaves nothing behind
+        throw;
+    }
+}
+
+// --- Drives -------------------------------------------------------------------
+
+const Drive& DriveSet::drive(int number) const {
+    if (number < 0 || number >= kDriveCount)
+        throw Error("drive number " + std::to_string(number) + " is not between 0 and 15");
+    return data_.drives[number];
+}
+
+Drive& DriveSet::drive(int number) {
+    return const_cast<Drive&>(std::as_const(*this).drive(number));
+}
+
+int DriveSet::nextFreeDrive() const {
+    for (int n = 0; n < kDriveCount; ++n)
+        if (data_.drives[n].kind == DriveKind::Empty) return n;
+    throw Error("all 16 drive numbers are in use");
+}
+
+int DriveSet::resolveDrive(int driveNumber) const {
+    if (driveNumber == kNotPresented) return kNotPresented;
+    if (driveNumber == kNextFreeDrive) return nextFreeDrive();
+    if (drive(driveNumber).kind != DriveKind::Empty) throw Error("drive " + std::to_string(driveNumber) + " is in use");
+    return driveNumber;
+}
+
+int DriveSet::addPlainDisk(const DiskSpec& spec, int driveNumber) {
+    return transaction([&] {
+        const int n = resolveDrive(driveNumber == kNotPresented ? kNextFreeDrive : driveNumber);
+        Drive& d = data_.drives[n];
+        d.kind = DriveKind::Plain;
+        d.plain = makeDisk(spec);
+        d.pending.clear();
+        return n;
+    });
+}
+
+void DriveSet::removePlainDisk(int number) {
+    if (drive(number).kind != DriveKind::Plain) throw Error("drive " + std::to_string(number) + " is no plain disk");
+    Drive& d = data_.drives[number];
+    d.kind = DriveKind::Empty;
+    d.plain = Disk{};
+    d.pending.clear();
+    noteChange();
+}
+
+void DriveSet::moveDrive(int from, int to) {
+    Drive& a = drive(from);
+    Drive& b = drive(to);
+    std::swap(a.kind, b.kind);
+    std::swap(a.plain, b.plain);
+    std::swap(a.presented, b.presented);
+    std::swap(a.pending, b.pending);
+    noteChange();
+}
+
+int DriveSet::driveOf(const Presented& what) const {
+    for (int n = 0; n < kDriveCount; ++n)
+        if (data_.drives[n].kind == DriveKind::Presented && data_.drives[n].presented == what) return n;
+    return -1;
+}
+
+const SectorMedia* DriveSet::mediaOf(int number) const {
+    const Drive& d = drive(number);
+    switch (d.kind) {
+    case DriveKind::Plain: return &d.plain.media;
+    case DriveKind::Presented: {
+        const Controller& ctl = data_.controllers[d.presented.controller];
+        if (d.presented.kind == PresentedKind::RaidSet) return &ctl.raids[d.presented.index].media;
+        return &ctl.ports[d.presented.index].disk->media;
+    }
+    case DriveKind::Empty: break;
+    }
+    return nullptr;
+}
+
+SectorMedia* DriveSet::mediaOf(int number) { return const_cast<SectorMedia*>(std::as_const(*this).mediaOf(number)); }
+
+std::string DriveSet::identifyModel(int number) const {
+    const Drive& d = drive(number);
+    return d.kind == DriveKind::Plain ? d.plain.model : kPresentedModel;
+}
+
+std::string DriveSet::identifySerial(int number) const {
+    const Drive& d = drive(number);
+    if (d.kind == DriveKind::Plain) return d.plain.serial;
+    if (d.kind == DriveKind::Empty) return {};
+    const Controller& ctl = data_.controllers[d.presented.controller];
+    if (d.presented.kind == PresentedKind::RaidSet) return ctl.raids[d.presented.index].serial;
+    return ctl.ports[d.presented.index].disk->serial;
+}
+
+void DriveSet::setFaults(int number, const DriveFaults& faults) {
+    if (faults.answerOnRead < 0) throw Error("the answering read must be 0 (never) or above");
+    drive(number).faults = faults;
+    noteChange();
+}
+
+// --- Controllers ----------------------------------------------------------------
+
+int DriveSet::addController(uint16_t id) {
+    if (controllerCount() >= kMaxControllers)
+        throw Error("a drive set holds at most " + std::to_string(kMaxControllers) + " controllers");
+    Controller ctl;
+    ctl.id = id;
+    data_.controllers.push_back(ctl);
+    noteChange();
+    return controllerCount() - 1;
+}
+
+const Controller& DriveSet::controller(int index) const {
+    if (index < 0 || index >= controllerCount()) throw Error("there is no controller " + std::to_string(index));
+    return data_.controllers[index];
+}
+
+Controller& DriveSet::controller(int index) {
+    return const_cast<Controller&>(std::as_const(*this).controller(index));
+}
+
+Port& DriveSet::checkedPort(int c, int port) {
+    Controller& ctl = controller(c);
+    if (port < 0 || port >= kPortCount) throw Error("port " + std::to_string(port) + " is not between 0 and 4");
+    return ctl.ports[port];
+}
+
+std::string DriveSet::makeSerial(const char* prefix) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%08u", prefix, static_cast<unsigned>(++data_.serialCounter));
+    return text;
+}
+
+Disk DriveSet::makeDisk(const DiskSpec& spec) {
+    checkWidth(spec.model, kModelWidth, "model");
+    checkWidth(spec.serial, kSerialWidth, "serial");
+    if (spec.smart.size() > static_cast<size_t>(kSmartAttributeCount))
+        throw Error("a disk has at most 30 SMART attributes");
+    checkLayout(spec.layout, spec.sectors);
+    Disk disk;
+    disk.model = spec.model;
+    disk.serial = spec.serial.empty() ? makeSerial("EMU") : spec.serial;
+    disk.sectors = spec.sectors;
+    disk.backupSupport = spec.backupSupport;
+    disk.smart = spec.smart.empty() ? defaultSmartAttributes() : spec.smart;
+    disk.media = SectorMedia(spec.sectors);
+    writePartitionTable(disk.media, spec.layout, disk.serial);
+    return disk;
+}
+
+void DriveSet::putDrive(int number, const Presented& what) {
+    if (number < 0) return;
+    Drive& d = data_.drives[number];
+    d.kind = DriveKind::Presented;
+    d.presented = what;
+    d.pending.clear();
+}
+
+void DriveSet::dropDrive(const Presented& what) {
+    const int n = driveOf(what);
+    if (n < 0) return;
+    Drive& d = data_.drives[n];
+    d.kind = DriveKind::Empty;
+    d.pending.clear();
+}
+
+void DriveSet::plugDisk(int c, int port, const DiskSpec& spec, int driveNumber) {
+    transaction([&] {
+        Port& p = checkedPort(c, port);
+        if (p.disk) throw Error(where(c, port) + " already holds a disk");
+        const int n = resolveDrive(driveNumber);
+        p = Port{};
+        p.disk = makeDisk(spec);
+        p.state = kPortSingleDisk;
+        putDrive(n, {c, PresentedKind::SingleDisk, port});
+        raiseEvents(c, 0, static_cast<uint8_t>(1u << port));
+        return 0;
+    });
+}
+
+int DriveSet::plugDiskAsEntry(int c, int port, const DiskSpec& spec, int slot, int driveNumber) {
+    return transaction([&] {
+        plugDisk(c, port, spec, driveNumber);
+        Controller& ctl = data_.controllers[c];
+        slot = slot < 0 ? firstFreeSlot(ctl) : slot;
+        if (slot >= kRaidSlotCount) throw Error("RAID slot " + std::to_string(slot) + " is not between 0 and 4");
+        if (ctl.raids[slot].used()) throw Error("RAID slot " + std::to_string(slot) + " is in use");
+        Port& p = ctl.ports[port];
+        RaidSet entry;
+        entry.existence = kSlotSingleMember;
+        entry.serial = makeSerial("CRV");
+        entry.size = p.disk->capacityUnits();
+        entry.level = kLevelJbod;
+        entry.members.push_back(RaidMember{true, 0, 0, static_cast<uint8_t>(port), 0, entry.size});
+        ctl.raids[slot] = entry;
+        p.state = kPortRaidMember;
+        p.first = Membership{true, static_cast<uint8_t>(slot), 0};
+        return slot;
+    });
+}
+
+void DriveSet::detachMember(int c, int port, int membershipSlot) {
+    Controller& ctl = data_.controllers[c];
+    const Membership m = ctl.ports[port].membership(membershipSlot);
+    RaidSet& set = ctl.raids[m.raidSlot];
+    if (!m.flag || !set.used()) return;
+    if (set.existence == kSlotSingleMember) {
+        set = RaidSet{};
+        dropDrive({c, PresentedKind::SingleDisk, port});
+        return;
+    }
+    for (RaidMember& member : set.members)
+        if (member.port == port && member.membershipSlot == membershipSlot) member.present = false;
+    raiseEvents(c, 4, static_cast<uint8_t>(1u << m.raidSlot));
+    const bool anyLeft = std::any_of(set.members.begin(), set.members.end(), [](const RaidMember& x) { return x.present; });
+    if (!anyLeft) {
+        dropDrive({c, PresentedKind::RaidSet, m.raidSlot});
+        set = RaidSet{};
+        return;
+    }
+    set.state = stateWithMissingMembers(set);
+    set.rebuildSlot = kNoRebuild;
+}
+
+void DriveSet::unplugDisk(int c, int port) {
+    transaction([&] {
+        Port& p = checkedPort(c, port);
+        if (!p.disk) throw Error(where(c, port) + " holds no disk");
+        for (int ms = 0; ms < 2; ++ms) detachMember(c, port, ms);
+        dropDrive({c, PresentedKind::SingleDisk, port});
+        data_.controllers[c].ports[port] = Port{};
+        raiseEvents(c, 0, static_cast<uint8_t>(1u << port));
+        return 0;
+    });
+}
+
+// The disk on the port stops being a single disk (of state 1 or a one-member entry).
+void DriveSet::endSingleDisk(int c, int port) {
+    Controller& ctl = data_.controllers[c];
+    Port& p = ctl.ports[port];
+    if (p.state == kPortSingleDisk) p.state = kPortEmpty;
+    if (p.first.flag && ctl.raids[p.first.raidSlot].existence == kSlotSingleMember) {
+        ctl.raids[p.first.raidSlot] = RaidSet{};
+        p.first = Membership{};
+    }
+    dropDrive({c, PresentedKind::SingleDisk, port});
+}
+
+std::vector<RaidMember> DriveSet::planMembers(int c, const RaidSpec& spec) const {
+    const Controller& ctl = data_.controllers[c];
+    if (spec.members.size() < 2 || spec.members.size() > 5) throw Error("a RAID set has 2 to 5 members");
+    std::set<std::pair<int, int>> seen;
+    uint32_t smallest = UINT32_MAX;
+    for (const RaidMemberSpec& m : spec.members) {
+        if (m.port < 0 || m.port >= kPortCount) throw Error("port " + std::to_string(m.port) + " is not between 0 and 4");
+        if (m.membershipSlot > 1) throw Error("a membership slot is 0 or 1");
+        if (!seen.insert({m.port, m.membershipSlot}).second)
+            throw Error("port " + std::to_string(m.port) + " is named twice");
+        if (!m.present) continue;
+        const Port& p = ctl.ports[m.port];
+        if (!p.disk) throw Error(where(c, m.port) + " holds no disk");
+        const uint32_t units = p.disk->capacityUnits();
+        if (m.offset >= units || m.size > units - m.offset)
+            throw Error("the member on " + where(c, m.port) + " does not fit its disk");
+        smallest = std::min(smallest, m.size ? m.size : units - m.offset);
+    }
+    if (smallest == UINT32_MAX) throw Error("a RAID set needs at least one member disk that is present");
+
+    std::vector<RaidMember> members;
+    for (const RaidMemberSpec& m : spec.members) {
+        uint32_t size = m.size;
+        if (size == 0)
+            size = spec.level == kLevelJbod && m.present ? ctl.ports[m.port].disk->capacityUnits() - m.offset : smallest;
+        members.push_back(RaidMember{m.present, 0, m.membershipSlot, static_cast<uint8_t>(m.port), m.offset, size});
+    }
+    return members;
+}
+
+int DriveSet::createRaid(int c, const RaidSpec& spec) {
+    return transaction([&] {
+        Controller& ctl = controller(c);
+        const int slot = spec.slot < 0 ? firstFreeSlot(ctl) : spec.slot;
+        if (slot >= kRaidSlotCount) throw Error("RAID slot " + std::to_string(slot) + " is not between 0 and 4");
+        if (ctl.raids[slot].used()) throw Error("RAID slot " + std::to_string(slot) + " is in use");
+        if (spec.level > kLevelRaid10) throw Error("RAID level " + std::to_string(spec.level) + " is not between 0 and 6");
+        if (spec.state > kRaidBackup) throw Error("RAID state " + std::to_string(spec.state) + " is not between 0 and 5");
+        if (spec.rebuildSlot >= kRaidSlotCount && spec.rebuildSlot != kNoRebuild)
+            throw Error("a rebuild slot is a member slot 0-4, or 15 for none");
+        checkWidth(spec.name, kNameWidth, "name");
+        checkWidth(spec.serial, kSerialWidth, "serial");
+        checkWidth(spec.password, kPasswordWidth, "password");
+
+        RaidSet set;
+        set.members = planMembers(c, spec);
+        for (const RaidMember& m : set.members) {
+            if (!m.present) continue;
+            endSingleDisk(c, m.port);
+            if (ctl.ports[m.port].membership(m.membershipSlot).flag)
+                throw Error(where(c, m.port) + " already has membership " + std::to_string(m.membershipSlot));
+        }
+        set.existence = kSlotRaidSet;
+        set.name = spec.name;
+        set.serial = spec.serial.empty() ? makeSerial("CRV") : spec.serial;
+        set.level = spec.level;
+        set.size = setSize(spec.level, set.members[0].size, set.members);
+        set.state = spec.state;
+        set.backup = spec.backup;
+        set.extraFlags = spec.extraFlags;
+        set.rebuildSlot = spec.rebuildSlot;
+        set.rebuildPosition = spec.rebuildPosition;
+        std::copy(spec.password.begin(), spec.password.end(), set.password.begin());
+        set.media = SectorMedia(uint64_t{set.size} * kUnitSectors);
+        writePartitionTable(set.media, spec.layout, set.serial);
+
+        for (size_t j = 0; j < set.members.size(); ++j) {
+            const RaidMember& m = set.members[j];
+            if (!m.present) continue;
+            Port& p = ctl.ports[m.port];
+            p.state = kPortRaidMember;
+            p.membership(m.membershipSlot) = Membership{true, static_cast<uint8_t>(slot), static_cast<uint8_t>(j)};
+        }
+        ctl.raids[slot] = std::move(set);
+        putDrive(resolveDrive(spec.driveNumber), {c, PresentedKind::RaidSet, slot});
+        raiseEvents(c, 4, static_cast<uint8_t>(1u << slot));
+        return slot;
+    });
+}
+
+void DriveSet::deleteRaid(int c, int slot) {
+    transaction([&] {
+        Controller& ctl = controller(c);
+        if (slot < 0 || slot >= kRaidSlotCount || !ctl.raids[slot].used())
+            throw Error("RAID slot " + std::to_string(slot) + " of controller " + std::to_string(c) + " holds no set");
+        const bool singleEntry = ctl.raids[slot].existence == kSlotSingleMember;
+        dropDrive({c, PresentedKind::RaidSet, slot});
+        const std::vector<RaidMember> members = ctl.raids[slot].members;
+        ctl.raids[slot] = RaidSet{};
+        for (const RaidMember& m : members) {
+            Port& p = ctl.ports[m.port];
+            Membership& ms = p.membership(m.membershipSlot);
+            if (!m.present || !ms.flag || ms.raidSlot != slot) continue;
+            ms = Membership{};
+            if (p.first.flag || p.second.flag) continue;
+            p.state = kPortSingleDisk;
+            if (!singleEntry) putDrive(nextFreeDrive(), {c, PresentedKind::SingleDisk, m.port});
+        }
+        raiseEvents(c, 4, static_cast<uint8_t>(1u << slot));
+        return 0;
+    });
+}
+
+void DriveSet::setRaidState(int c, int slot, uint8_t state, uint8_t rebuildSlot, uint32_t rebuildPosition) {
+    Controller& ctl = controller(c);
+    if (slot < 0 || slot >= kRaidSlotCount || ctl.raids[slot].existence != kSlotRaidSet)
+        throw Error("RAID slot " + std::to_string(slot) + " of controller " + std::to_string(c) + " holds no set");
+    if (state > kRaidBackup) throw Error("RAID state " + std::to_string(state) + " is not between 0 and 5");
+    if (rebuildSlot >= kRaidSlotCount && rebuildSlot != kNoRebuild)
+        throw Error("a rebuild slot is a member slot 0-4, or 15 for none");
+    RaidSet& set = ctl.raids[slot];
+    const bool onlyProgress = set.state == state && set.rebuildSlot == rebuildSlot;
+    set.state = state;
+    set.rebuildSlot = rebuildSlot;
+    set.rebuildPosition = rebuildPosition;
+    raiseEvents(c, onlyProgress ? 5 : 4, static_cast<uint8_t>(1u << slot));
+}
+
+void DriveSet::raiseEvents(int c, int flagByte, uint8_t bits) {
+    if (flagByte < 0 || flagByte >= kEventFlagCount) throw Error("an event flag byte is between 0 and 9");
+    controller(c).eventFlags[flagByte] |= bits;
+    noteChange();
+}
+
+// --- Consistency of loaded data ---------------------------------------------------
+
+void DriveSet::validate() const {
+    if (data_.controllers.size() > static_cast<size_t>(kMaxControllers)) throw Error("too many controllers");
+    for (int n = 0; n < kDriveCount; ++n) {
+        const Drive& d = data_.drives[n];
+        if (d.kind != DriveKind::Presented) continue;
+        const Presented& what = d.presented;
+        const std::string drive = "drive " + std::to_string(n);
+        if (what.controller < 0 || what.controller >= controllerCount() || what.index < 0 || what.index >= kPortCount)
+            throw Error(drive + " names no controller port or RAID slot");
+        const Controller& ctl = data_.controllers[what.controller];
+        if (what.kind == PresentedKind::SingleDisk ? !ctl.ports[what.index].disk : !ctl.raids[what.index].used())
+            throw Error(drive + " presents nothing that its controller holds");
+    }
+    for (const Controller& ctl : data_.controllers) {
+        for (const Port& p : ctl.ports) {
+            if (p.state > kPortRaidMember || (p.state == kPortEmpty) != !p.disk)
+                throw Error("a port's state does not match its disk");
+            if (p.first.raidSlot >= kRaidSlotCount || p.second.raidSlot >= kRaidSlotCount)
+                throw Error("a port's membership names no RAID slot");
+            if (p.disk && p.disk->smart.size() > static_cast<size_t>(kSmartAttributeCount))
+                throw Error("a disk has more than 30 SMART attributes");
+        }
+        for (const RaidSet& r : ctl.raids) {
+            if (r.existence != kSlotEmpty && r.existence != kSlotRaidSet && r.existence != kSlotSingleMember)
+                throw Error("a RAID slot's existence byte is not 0, 1 or 0x81");
+            if (r.existence == kSlotSingleMember && r.members.size() != 1)
+                throw Error("a one-member entry does not have one member");
+            if (r.members.size() > static_cast<size_t>(kRaidSlotCount)) throw Error("a RAID set has more than 5 members");
+            for (const RaidMember& m : r.members)
+                if (m.port >= kPortCount || m.membershipSlot > 1) throw Error("a RAID member names no port");
+        }
+    }
+}
+
+}  // namespace emu

@@ -1,0 +1,220 @@
+#include "state_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace emu {
+
+using nlohmann::json;
+
+// --- Sectors and media --------------------------------------------------------
+
+namespace {
+
+constexpr const char* kFormat = "corvan-emu-1";
+
+std::string toHex(const Sector& s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text(2 * s.size(), '0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        text[2 * i] = digits[s[i] >> 4];
+        text[2 * i + 1] = digits[s[i] & 0xF];
+    }
+    return text;
+}
+
+int hexDigit(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    throw Error("a sector holds a character that is no hex digit");
+}
+
+Sector fromHex(const std::string& text) {
+    Sector s{};
+    if (text.size() != 2 * s.size()) throw Error("a sector is not 512 bytes long");
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<uint8_t>(hexDigit(text[2 * i]) << 4 | hexDigit(text[2 * i + 1]));
+    return s;
+}
+
+uint64_t lbaFromKey(const std::string& key) {
+    if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
+        throw Error("\"" + key + "\" is no sector number");
+    return std::stoull(key);
+}
+
+}  // namespace
+
+void to_json(json& j, const SectorMedia& media) {
+    json sectors = json::object();
+    for (const auto& [lba, content] : media.storedSectors()) sectors[std::to_string(lba)] = toHex(content);
+    j = json{{"sectorCount", media.sectorCount()}, {"sectors", sectors}};
+}
+
+void from_json(const json& j, SectorMedia& media) {
+    media = SectorMedia(j.at("sectorCount").get<uint64_t>());
+    for (const auto& [key, value] : j.at("sectors").items()) {
+        const uint64_t lba = lbaFromKey(key);
+        if (lba >= media.sectorCount()) throw Error("sector " + key + " lies beyond the end of its drive");
+        media.setSector(lba, fromHex(value.get<std::string>()));
+    }
+}
+
+// --- Records --------------------------------------------------------------------
+
+NLOHMANN_JSON_SERIALIZE_ENUM(PresentedKind, {{PresentedKind::SingleDisk, "disk"}, {PresentedKind::RaidSet, "raid"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(DriveKind,
+                             {{DriveKind::Empty, "empty"}, {DriveKind::Plain, "plain"}, {DriveKind::Presented, "presented"}})
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SmartAttribute, id, flags, current, worst, threshold, raw)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Disk, model, serial, sectors, backupSupport, attribute, smart, media)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Membership, flag, raidSlot, memberIndex)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RaidMember, present, attribute, membershipSlot, port, offset, size)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RaidSet, existence, name, serial, size, state, level, backup,
+                                                extraFlags, attribute, rebuildSlot, rebuildPosition, password,
+                                                members, media)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ControllerStatus, firstStatusByte, modeBits, statusWord,
+                                                featureFlags, firstText, secondText)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Presented, controller, kind, index)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DriveFaults, readFails, writeFails, identifyFails, answerOnRead,
+                                                wrongSequence, wrongClass, wrongCode, wrongTarget, replyStatus)
+
+void to_json(json& j, const Port& port) {
+    j = json{{"state", port.state}, {"first", port.first}, {"second", port.second}, {"disk", nullptr}};
+    if (port.disk) j["disk"] = *port.disk;
+}
+
+void from_json(const json& j, Port& port) {
+    port = Port{};
+    j.at("state").get_to(port.state);
+    j.at("first").get_to(port.first);
+    j.at("second").get_to(port.second);
+    if (!j.at("disk").is_null()) port.disk = j.at("disk").get<Disk>();
+}
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, id, ports, raids, status, eventFlags)
+
+void to_json(json& j, const Drive& drive) {
+    j = json{{"kind", drive.kind}, {"faults", drive.faults}};
+    if (drive.kind == DriveKind::Plain) j["plain"] = drive.plain;
+    if (drive.kind == DriveKind::Presented) j["presented"] = drive.presented;
+    json pending = json::array();
+    for (const auto& [lba, p] : drive.pending)
+        pending.push_back({{"lba", lba},
+                           {"written", toHex(p.written)},
+                           {"reply", p.reply ? json(toHex(*p.reply)) : json(nullptr)},
+                           {"readsSinceWrite", p.readsSinceWrite}});
+    j["pending"] = pending;
+}
+
+void from_json(const json& j, Drive& drive) {
+    drive = Drive{};
+    j.at("kind").get_to(drive.kind);
+    j.at("faults").get_to(drive.faults);
+    if (drive.kind == DriveKind::Plain) j.at("plain").get_to(drive.plain);
+    if (drive.kind == DriveKind::Presented) j.at("presented").get_to(drive.presented);
+    for (const json& p : j.value("pending", json::array())) {
+        PendingSector pending;
+        pending.written = fromHex(p.at("written").get<std::string>());
+        if (!p.at("reply").is_null()) pending.reply = fromHex(p.at("reply").get<std::string>());
+        pending.readsSinceWrite = p.at("readsSinceWrite").get<int>();
+        drive.pending[p.at("lba").get<uint64_t>()] = pending;
+    }
+}
+
+json toJson(const DriveSetData& data) {
+    return json{{"format", kFormat},
+                {"serialCounter", data.serialCounter},
+                {"drives", data.drives},
+                {"controllers", data.controllers}};
+}
+
+DriveSetData fromJson(const json& j) {
+    try {
+        if (j.at("format") != kFormat) throw Error("the state is not in the format " + std::string(kFormat));
+        DriveSetData data;
+        j.at("serialCounter").get_to(data.serialCounter);
+        j.at("drives").get_to(data.drives);
+        j.at("controllers").get_to(data.controllers);
+        return data;
+    } catch (const json::exception& e) {
+        throw Error(std::string("the state does not hold a drive set: ") + e.what());
+    }
+}
+
+// --- The directory -----------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void failWithErrno(const std::string& what, const std::filesystem::path& file) {
+    throw StateError(what + " " + file.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+StateDirectory::StateDirectory(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+bool StateDirectory::hasState() const { return std::filesystem::exists(stateFile()); }
+
+StateDirectory::Lock::Lock(const std::filesystem::path& lockFile) {
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) failWithErrno("cannot open the lock file", lockFile);
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        const int saved = errno;
+        ::close(fd_);
+        errno = saved;
+        failWithErrno("cannot lock", lockFile);
+    }
+}
+
+StateDirectory::Lock::~Lock() {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+}
+
+DriveSet StateDirectory::load() const {
+    const auto file = stateFile();
+    std::ifstream in(file);
+    if (!in) failWithErrno("cannot read", file);
+    try {
+        return DriveSet(fromJson(json::parse(in)));
+    } catch (const json::exception& e) {
+        throw StateError(file.string() + ": " + e.what());
+    } catch (const Error& e) {
+        throw StateError(file.string() + ": " + e.what());
+    }
+}
+
+void StateDirectory::save(const DriveSet& set) const {
+    const auto file = stateFile();
+    auto temporary = file;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << toJson(set.data()).dump(1) << '\n';
+        out.flush();
+        if (!out) failWithErrno("cannot write", temporary);
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+    if (error) throw StateError("cannot replace " + file.string() + ": " + error.message());
+}
+
+FileStamp StateDirectory::stamp() const {
+    struct stat info {};
+    if (::stat(stateFile().c_str(), &info) != 0) return {};
+    return FileStamp{static_cast<uint64_t>(info.st_ino),
+                     static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     static_cast<uint64_t>(info.st_size)};
+}
+
+}  // namespace emu

@@ -1,0 +1,177 @@
+// A drive set kept in a state directory: what one holder writes, the next
+// one sees; the lock keeps holders apart; a bad state file fails cleanly.
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "emulator_fixture.h"
+#include "state_file.h"
+
+namespace emu::test {
+namespace {
+
+using namespace corvan;
+
+class StateDirectoryTest : public LibrarySession {
+protected:
+    void SetUp() override {
+        LibrarySession::SetUp();
+        dir = std::filesystem::temp_directory_path() /
+              ("corvan-emu-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        StateDirectory(dir).save(mirrorScenario());
+    }
+    void TearDown() override {
+        LibrarySession::TearDown();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(StateDirectoryTest, WhatOneBackendWritesTheNextOneReads) {
+    Sector data;
+    data.fill(0x6D);
+    const uint8_t command[] = {wire::kCmdGetStatus.cls, wire::kCmdGetStatus.code};
+    {
+        EmulatedBackend writer(dir);
+        for (int n : {0, 2}) {
+            auto drive = writer.open(n);
+            ASSERT_TRUE(drive);
+            ASSERT_TRUE(drive->writeAt(5000 * 512, data.data(), data.size()));
+        }
+        auto presented = writer.open(1);
+        ASSERT_TRUE(WriteCommand(presented.get(), 62 * 512, 41, command, sizeof command));
+    }
+    EmulatedBackend reader(dir);
+    for (int n : {0, 2}) {
+        auto drive = reader.open(n);
+        ASSERT_TRUE(drive);
+        EXPECT_EQ(readSector(*drive, 5000), data) << n;
+    }
+    auto presented = reader.open(1);
+    uint8_t reply[500];
+    EXPECT_TRUE(ReadReply(presented.get(), 62 * 512, 41, command, reply, sizeof reply))
+        << "the reply waits in the sector";
+}
+
+TEST_F(StateDirectoryTest, ABackendSeesChangesMadeBesideIt) {
+    EmulatedBackend manager(dir);
+    EXPECT_FALSE(manager.open(3));
+    EmulatedBackend tool(dir);
+    tool.modify([](DriveSet& set) { set.addPlainDisk(diskSpec("USB", "USB-1")); });
+    auto drive = manager.open(3);
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(manager.snapshot().identifySerial(3), "USB-1");
+}
+
+TEST_F(StateDirectoryTest, TheEnvironmentNamesTheManagersDirectory) {
+    ::unsetenv(kStateDirVariable);
+    EXPECT_FALSE(backendFromEnvironment());
+    ::setenv(kStateDirVariable, dir.c_str(), 1);
+    auto backend = backendFromEnvironment();
+    ::unsetenv(kStateDirVariable);
+    ASSERT_TRUE(backend);
+    EXPECT_TRUE(backend->open(2));
+}
+
+TEST_F(StateDirectoryTest, ReadingAloneWritesNothing) {
+    const FileStamp before = StateDirectory(dir).stamp();
+    EmulatedBackend backend(dir);
+    for (int n = 0; n < kDriveCount; ++n) {
+        auto drive = backend.open(n);
+        if (!drive) continue;
+        EXPECT_TRUE(identify(*drive));
+        readSector(*drive, 0);
+    }
+    EXPECT_EQ(StateDirectory(dir).stamp(), before);
+}
+
+TEST_F(StateDirectoryTest, AnOpenDriveHoldsTheLock) {
+    EmulatedBackend manager(dir);
+    auto drive = manager.open(0);
+    ASSERT_TRUE(drive);
+    std::atomic<bool> changed{false};
+    std::thread tool([&] {
+        EmulatedBackend other(dir);
+        other.modify([](DriveSet& set) { set.addController(); });
+        changed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(changed) << "the change waits for the drive to close";
+    drive.reset();
+    tool.join();
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(manager.snapshot().controllerCount(), 2);
+}
+
+TEST_F(StateDirectoryTest, ABadStateFileOpensNoDrive) {
+    const char* contents[] = {
+        "not json",
+        R"({"format": "corvan-emu-1", "serialCounter": 0, "drives": [], "controllers": []})",
+        R"({"format": "other"})",
+    };
+    for (const char* text : contents) {
+        std::ofstream(dir / "state.json") << text;
+        EmulatedBackend backend(dir);
+        EXPECT_FALSE(backend.open(0)) << text;
+        EXPECT_THROW(backend.snapshot(), StateError) << text;
+    }
+    // Records that refer to what is not there.
+    const std::vector<std::function<void(nlohmann::json&)>> breakages = {
+        [](nlohmann::json& s) { s["drives"][2]["presented"]["index"] = 4; },
+        [](nlohmann::json& s) { s["drives"][2]["presented"]["controller"] = 7; },
+        [](nlohmann::json& s) { s["controllers"][0]["ports"][1]["first"]["raidSlot"] = 9; },
+        [](nlohmann::json& s) { s["controllers"][0]["raids"][0]["members"][0]["port"] = 5; },
+        [](nlohmann::json& s) { s["controllers"][0]["raids"][0]["existence"] = 2; },
+        [](nlohmann::json& s) { s["controllers"][0]["ports"][0]["disk"] = nullptr; },
+        [](nlohmann::json& s) { s["drives"][0]["plain"]["media"]["sectors"]["0"] = "00"; },
+    };
+    for (size_t i = 0; i < breakages.size(); ++i) {
+        nlohmann::json state = toJson(mirrorScenario().data());
+        breakages[i](state);
+        std::ofstream(dir / "state.json", std::ios::trunc) << state.dump();
+        EXPECT_THROW(StateDirectory(dir).load(), StateError) << "breakage " << i;
+    }
+}
+
+TEST_F(StateDirectoryTest, StateSurvivesAsItWas) {
+    DriveSet set = mirrorScenario();
+    set.setFaults(2, DriveFaults{true, false, true, 3});
+    set.controller(0).id = 12;
+    DiskSpec gpt = diskSpec("GPT", "GPT-1");
+    gpt.layout.scheme = PartitionScheme::Gpt;
+    gpt.layout.firstLba = 34;
+    set.addPlainDisk(gpt);
+    StateDirectory(dir).save(set);
+    EXPECT_EQ(toJson(StateDirectory(dir).load().data()), toJson(set.data()));
+}
+
+TEST_F(StateDirectoryTest, CountersTellEachOperation) {
+    EmulatedBackend backend(dir);
+    {
+        auto drive = backend.open(0);
+        readSector(*drive, 0);
+        readSector(*drive, 1);
+        Sector s{};
+        drive->writeAt(100 * 512, s.data(), s.size());
+    }
+    EXPECT_FALSE(backend.open(9));
+    EXPECT_FALSE(backend.openPath("\\\\.\\PhysicalDrive09"));
+    EXPECT_TRUE(backend.openPath(backend.devicePath(2)));
+    EXPECT_EQ(backend.devicePath(2), "\\\\.\\PhysicalDrive2");
+
+    EXPECT_EQ(backend.counters(0), (DriveCounters{1, 0, 2, 1, 0}));
+    EXPECT_EQ(backend.counters(9), (DriveCounters{0, 1, 0, 0, 0}));
+    EXPECT_EQ(backend.counters(2), (DriveCounters{1, 0, 0, 0, 0}));
+    EXPECT_EQ(backend.totalCounters(), (DriveCounters{2, 1, 2, 1, 0}));
+    backend.resetCounters();
+    EXPECT_EQ(backend.totalCounters(), DriveCounters{});
+}
+
+}  // namespace
+}  // namespace emu::test

@@ -1,0 +1,6 @@
+// corvan-emu: sets up and changes an emulated drive set in a state directory.
+#include <iostream>
+
+#include "emu_cli.h"
+
+int main(int argc, char** argv) { return emu::runCli(argc, argv, std::cout, std::cerr); }
