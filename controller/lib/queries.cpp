@@ -18,6 +18,7 @@ using namespace wire;
 namespace {
 
 constexpr uint32_t kOneGigabyte = 32;  // in 32 MiB units
+constexpr uint32_t kSummaryDividend = 0x149970;  // 1350000
 
 bool validController(int controller) { return controller >= 0 && controller < kMaxControllers; }
 bool validPort(int port) { return port >= 0 && port < kPortCount; }
@@ -222,12 +223,10 @@ bool GetSmartData(int controller, int port, SMART_DATA* out) {
     return true;
 }
 
-bool GetControllerSummary(int controller, CONTROLLER_SUMMARY* out) {
-    std::array<uint8_t, kReplyPayloadSize> status{};
-    if (!out || !readStatusBlock(controller, status)) return false;
-    const uint8_t* p = status.data();
+void ControllerSummaryFromBlock(const uint8_t status[500], CONTROLLER_SUMMARY* out) {
+    const uint8_t* p = status;
     std::memset(out, 0, sizeof *out);
-    if (p[84] == 0) return true;
+    if (p[84] == 0) return;
     const uint32_t unit = getU32(p + 86);
     auto product = [&](size_t at) { return p[at] * static_cast<uint32_t>(p[at + 1] >> 4) * unit; };
     out->present = 1;
@@ -240,7 +239,13 @@ bool GetControllerSummary(int controller, CONTROLLER_SUMMARY* out) {
     // 2 << (p[117] - 1) is only defined for shift counts 0-31.
     const int shift = p[117] - 1;
     const uint32_t divisor = (shift >= 0 && shift <= 31) ? (2u << shift) * p[118] : 0;
-    out->quotient = divisor ? 0x149970u / divisor : 0;
+    out->quotient = divisor ? kSummaryDividend / divisor : 0;
+}
+
+bool GetControllerSummary(int controller, CONTROLLER_SUMMARY* out) {
+    std::array<uint8_t, kReplyPayloadSize> status{};
+    if (!out || !readStatusBlock(controller, status)) return false;
+    ControllerSummaryFromBlock(status.data(), out);
     return true;
 }
 

@@ -51,6 +51,9 @@ bool GetControllerStatus(int controller, CONTROLLER_STATUS* out);
 bool GetSmartData(int controller, int port, SMART_DATA* out);
 bool GetControllerSummary(int controller, CONTROLLER_SUMMARY* out);
 
+// The summary of a status block (CmdGetStatus payload).
+void ControllerSummaryFromBlock(const uint8_t status[500], CONTROLLER_SUMMARY* out);
+
 // Rebuilt share of the set in percent; -1 when it can't be computed.
 int32_t GetRebuildPercent(int controller, int raidSlot);
 

@@ -177,24 +177,39 @@ EarlierPicture rememberEarlierPicture(const LibraryState& lib) {
 
 bool hasDisk(const DISK_PORT& port) { return port.state == kPortSingleDisk || port.state == kPortRaidMember; }
 
-bool shareADisk(const CONTROLLER_INFO& a, const CONTROLLER_INFO& b) {
+bool sameDisk(const DISK_PORT& a, const DISK_PORT& b) {
+    return hasDisk(a) && hasDisk(b) && std::memcmp(a.model, b.model, sizeof a.model) == 0 &&
+           std::memcmp(a.serial, b.serial, sizeof a.serial) == 0;
+}
+
+int sharedDisks(const CONTROLLER_INFO& a, const CONTROLLER_INFO& b) {
+    int shared = 0;
     for (const DISK_PORT& p : a.ports)
-        for (const DISK_PORT& q : b.ports)
-            if (hasDisk(p) && hasDisk(q) && std::memcmp(p.model, q.model, sizeof p.model) == 0 &&
-                std::memcmp(p.serial, q.serial, sizeof p.serial) == 0)
-                return true;
-    return false;
+        for (const DISK_PORT& q : b.ports) shared += sameDisk(p, q) ? 1 : 0;
+    return shared;
 }
 
 // Ids are given anew by every scan, so a controller is recognised by the
-// drives it answered through, else by a disk on its ports. Null when the
-// controller is new to us.
+// disks on its ports (drive numbers can pass to another controller). Only
+// when its snapshot could not be read is it recognised by the drives it
+// answered through. Null when the controller is new to us.
 const CONTROLLER_INFO* ownEarlierSnapshot(const EarlierPicture& earlier, const LibraryState& lib, int i) {
-    for (int k = 0; k < earlier.count; ++k)
-        if (earlier.drives[k] & lib.controllerDrives[i]) return &earlier.previous[k];
-    for (int k = 0; k < earlier.count; ++k)
-        if (shareADisk(earlier.previous[k], lib.currentInfo[i])) return &earlier.previous[k];
-    return nullptr;
+    const CONTROLLER_INFO& current = lib.currentInfo[i];
+    if (CountDisks(&current, nullptr) == 0) {
+        for (int k = 0; k < earlier.count; ++k)
+            if (earlier.drives[k] & lib.controllerDrives[i]) return &earlier.previous[k];
+        return nullptr;
+    }
+    const CONTROLLER_INFO* best = nullptr;
+    int bestShared = 0;
+    for (int k = 0; k < earlier.count; ++k) {
+        const int shared = sharedDisks(earlier.previous[k], current);
+        if (shared > bestShared) {
+            best = &earlier.previous[k];
+            bestShared = shared;
+        }
+    }
+    return best;
 }
 
 bool clearEventsOf(const LibraryState& lib, int i) {
