@@ -53,5 +53,33 @@ public:
     virtual uint32_t GetUpdateProgress() = 0;
 };
 
-// The library itself: every operation forwards to the controller library.
+// The library itself: every operation forwards to the controller library's
+// function of the same name. A test or benchmark may derive from it to
+// watch one operation.
+class CorvanForwardingLibrary : public RaidLibrary {
+public:
+    void SetCommandSignature(uint32_t word) override;
+    int32_t EnumerateControllers(corvan::CONTROLLER_INFO out[4]) override;
+    bool DetectHardwareChange() override;
+    bool GetControllerInfo(int controller, corvan::CONTROLLER_INFO* out) override;
+    bool GetPortInfo(int controller, int port, corvan::DISK_PORT* out) override;
+    bool GetRaidInfo(int controller, int raidSlot, corvan::RAID_PORT* out) override;
+    bool GetControllerStatus(int controller, corvan::CONTROLLER_STATUS* out) override;
+    bool GetSmartData(int controller, int port, corvan::SMART_DATA* out) override;
+    int32_t GetRebuildPercent(int controller, int raidSlot) override;
+    bool PollControllerEvents(int controller, int32_t* kind) override;
+    int32_t ControllerEvent(int controller, corvan::CONTROLLER_INFO* previous, corvan::CONTROLLER_EVENT events[10],
+                            int32_t* count) override;
+    bool WriteRaidConfig(int controller, int32_t count1, const corvan::RAID_SETUP* list1, int32_t count2,
+                         const corvan::RAID_SETUP* list2, int32_t mode) override;
+    int32_t GetRaidCapacity(const corvan::RAID_SETUP& request) override;
+    bool SetSetupPassword(int controller, int raidSlot, const char* block) override;
+    int32_t GetDiskMbrs(int controller, corvan::DISK_MBR_ENTRY out[5]) override;
+    bool GetSystemDiskSignature(uint8_t out[4]) override;
+    bool IsTaskbarPresent() override;
+    int32_t UpdateFirmware(int controller, int reserved, int32_t length, const uint8_t* image) override;
+    uint32_t GetUpdateProgress() override;
+};
+
+// The one forwarding library of the program.
 RaidLibrary& CorvanLibrary();

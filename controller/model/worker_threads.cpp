@@ -106,7 +106,7 @@ bool StateMonitorThread::offerTrayIcon() {
         return true;
     if (stopRequested())
         return false;
-    emit createSystemTrayIcon();
+    Q_EMIT createSystemTrayIcon();
     ++m_trayAttempts;
     return true;
 }
@@ -156,7 +156,7 @@ bool StateMonitorThread::pollControllers() {
     if (report.size() == 1 && report[0].eventCount == 1 && first.type == kEventRebuildProgress) {
         if (stopRequested())
             return false;
-        emit RebuildProgressChanged(first.controller, first.raidOrMembership);
+        Q_EMIT RebuildProgressChanged(first.controller, first.raidOrMembership);
         return true;
     }
     return emitReport(true, std::move(report));
@@ -192,7 +192,7 @@ bool StateMonitorThread::emitReport(bool ok, std::vector<CORVAN_EVENTINFO> repor
         QMutexLocker locker(&m_reportMutex);
         m_reports.emplace(records, std::move(owned));
     }
-    emit controllerStateChanged(ok, records, static_cast<int>(report.size()));
+    Q_EMIT controllerStateChanged(ok, records, static_cast<int>(report.size()));
     // Nobody will take a report that no receiver got.
     if (!isSignalConnected(QMetaMethod::fromSignal(&StateMonitorThread::controllerStateChanged)))
         takeReport(records);
@@ -253,8 +253,8 @@ void ConfigureRaidThread::run() {
         clearRequest();
     }
     if (operation <= Delete)
-        emit UpdateFinishForBasicConfigure(ok, operation);
+        Q_EMIT UpdateFinishForBasicConfigure(ok, operation);
     else
-        emit UpdateFinishForAdvancedConfigure(ok, operation);
+        Q_EMIT UpdateFinishForAdvancedConfigure(ok, operation);
     noteReleasing(static_cast<QThread*>(this));
 }

@@ -42,7 +42,7 @@ public:
     // it ended because of a stop request.
     bool runCycle();
 
-signals:
+Q_SIGNALS:
     void controllerStateChanged(bool ok, CORVAN_EVENTINFO* records, int count);
     void RebuildProgressChanged(unsigned char controller, unsigned char raidSlot);
     void createSystemTrayIcon();
@@ -85,7 +85,7 @@ public:
     void setParams(uint8_t controller, const RAID_SETUP* list1, int32_t count1, const RAID_SETUP* list2,
                    int32_t count2, int32_t operation);
 
-signals:
+Q_SIGNALS:
     void UpdateFinishForBasicConfigure(bool ok, int operation);
     void UpdateFinishForAdvancedConfigure(bool ok, int operation);
 
