@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs what the build needs, builds the
 # plain configuration and runs its tests, then builds again under
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests again.
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests again,
+# and runs the thread tests under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,6 +23,12 @@ run_pass() {
 run_pass plain
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_pass sanitize
+
+echo "=== build: thread"
+bash scripts/build.sh thread
+echo "=== tests: thread (tests labelled threads)"
+TSAN_OPTIONS="halt_on_error=1 suppressions=$root/controller/tests/tsan.supp" \
+    ctest --test-dir build/thread -L threads --output-on-failure -j "$jobs" --timeout 300
 
 if [[ -f setup/tests/run-wine-tests.sh ]]; then
     echo "=== setup program under Wine"

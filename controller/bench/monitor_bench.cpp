@@ -1,0 +1,184 @@
+// The monitor's answer to a stop request, the GUI thread's longest wait for
+// the model's access lock, and the CPU time of one idle monitor cycle.
+//
+// The drive set is sixteen emulated drives: two controllers presenting one
+// drive each and fourteen plain disks, so that a change of the drives leads
+// to a full enumeration.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
+#include "corvan_wire.h"
+#include "emulated_backend.h"
+#include "library_state.h"
+#include "worker_threads.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void NoSleep(unsigned) {}
+
+emu::DriveSet SixteenDrives() {
+    emu::DriveSet set;
+    emu::DiskSpec disk;
+    for (int c = 0; c < 2; ++c) {
+        set.addController();
+        disk.serial = "PORT" + std::to_string(c);
+        set.plugDisk(c, 0, disk, c);
+    }
+    for (int n = 2; n < emu::kDriveCount; ++n) {
+        disk.serial = "PLAIN" + std::to_string(n);
+        set.addPlainDisk(disk, n);
+    }
+    return set;
+}
+
+// The model over the library over the sixteen drives, enumerated once.
+class Session {
+public:
+    explicit Session(RaidLibrary& library = CorvanLibrary()) : backend_(SixteenDrives()) {
+        corvan::ResetLibraryState();
+        corvan::SetSleepHook(NoSleep);
+        corvan::SetDriveBackend(&backend_);
+        g_RaidAPI.setLibrary(library);
+        g_RaidAPI.setShowAtStart(1);
+        g_RaidAPI.setConfiguring(0);
+        g_RaidAPI.setCommandSignature(corvan::wire::kSignatureWord);
+        g_RaidAPI.enumerateControllers();
+    }
+    ~Session() {
+        g_RaidAPI.setLibrary(CorvanLibrary());
+        corvan::SetDriveBackend(nullptr);
+        corvan::SetSleepHook(nullptr);
+    }
+    // The next enumeration scans all sixteen drives, as after a change.
+    static void changeDrives() { corvan::Library().changedFlag = 1; }
+
+private:
+    emu::EmulatedBackend backend_;
+};
+
+// The library as after a change of the drives in every cycle, with word of
+// each enumeration that starts.
+class WatchedLibrary : public CorvanForwardingLibrary {
+public:
+    std::counting_semaphore<1 << 20> enumerationStarted{0};
+
+    bool DetectHardwareChange() override {
+        CorvanForwardingLibrary::DetectHardwareChange();
+        Session::changeDrives();
+        return true;
+    }
+    int32_t EnumerateControllers(corvan::CONTROLLER_INFO out[4]) override {
+        enumerationStarted.release();
+        return CorvanForwardingLibrary::EnumerateControllers(out);
+    }
+};
+
+// A monitor that goes from one cycle to the next without sleeping.
+class RestlessMonitor : public StateMonitorThread {
+protected:
+    bool pause(int) override { return !stopRequested(); }
+};
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// From requestStop to the end of the thread while it sleeps its 6 seconds.
+void BM_StopWhileSleeping(benchmark::State& state) {
+    Session session;
+    for (auto _ : state) {
+        StateMonitorThread monitor;
+        monitor.start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // into its first sleep
+        const auto start = Clock::now();
+        monitor.requestStop();
+        monitor.wait();
+        state.SetIterationTime(millisecondsSince(start) / 1000.0);
+    }
+}
+BENCHMARK(BM_StopWhileSleeping)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From requestStop to the end of the thread while it enumerates the sixteen
+// drives after a drive change.
+void BM_StopDuringEnumeration(benchmark::State& state) {
+    WatchedLibrary library;
+    Session session(library);
+    for (auto _ : state) {
+        RestlessMonitor monitor;
+        monitor.start();
+        library.enumerationStarted.acquire();
+        const auto start = Clock::now();
+        monitor.requestStop();
+        monitor.wait();
+        state.SetIterationTime(millisecondsSince(start) / 1000.0);
+    }
+}
+BENCHMARK(BM_StopDuringEnumeration)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The longest time the GUI thread waits for the access lock (to copy the
+// records) while the monitor enumerates the sixteen drives.
+void BM_LongestAccessWaitDuringEnumeration(benchmark::State& state) {
+    Session session;
+    double longestMs = 0;
+    for (auto _ : state) {
+        session.changeDrives();
+        std::atomic<bool> done = false;
+        std::thread monitor([&] {
+            g_RaidAPI.enumerateControllers();
+            done = true;
+        });
+        CONTROLLER_RECORD records[4];
+        while (!done) {
+            const auto start = Clock::now();
+            g_RaidAPI.copyRecords(records);
+            longestMs = std::max(longestMs, millisecondsSince(start));
+        }
+        monitor.join();
+    }
+    state.counters["longest_wait_ms"] = longestMs;
+}
+BENCHMARK(BM_LongestAccessWaitDuringEnumeration)->Unit(benchmark::kMillisecond);
+
+// CPU time of one monitor cycle in which nothing changed, with the drive
+// I/O of the change detection and the polls over the emulated drives.
+void BM_IdleCycle(benchmark::State& state) {
+    Session session;
+    RestlessMonitor monitor;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(monitor.runCycle());
+}
+BENCHMARK(BM_IdleCycle)->Unit(benchmark::kMicrosecond);
+
+// The same cycle with a library that does no I/O: the monitor's and the
+// model's own cost apart from the drive I/O.
+class QuietLibrary : public CorvanForwardingLibrary {
+public:
+    bool DetectHardwareChange() override { return false; }
+    bool PollControllerEvents(int, int32_t*) override { return false; }
+};
+
+void BM_IdleCycleWithoutDriveIo(benchmark::State& state) {
+    QuietLibrary library;
+    Session session(library);
+    RestlessMonitor monitor;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(monitor.runCycle());
+}
+BENCHMARK(BM_IdleCycleWithoutDriveIo)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,33 @@
+// The event log file "OstrelRaidEvent.log": one event per line, four fields
+// separated by ";" (source; time; level name; message), in the system's
+// 8-bit encoding. The writer keeps a line to one line and its first three
+// fields free of ";", so that a name from a disk or a controller can
+// neither add a line nor shift a field; the message, the last field, may
+// hold ";".
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "ostrel_raid_api.h"
+
+namespace EventLog {
+
+extern const QString kFileName;        // "OstrelRaidEvent.log"
+extern const QString kTimeFormat;      // "yyyy/MM/dd hh:mm:ss"
+
+// The line of one entry, without its line end.
+QString formatLine(const EventLogEntry& entry);
+
+// Splits a line at its first three ";"; false when it has fewer. The level
+// is the index of the level name, 0 when the name is unknown.
+bool parseLine(const QString& line, EventLogEntry* entry);
+
+// Every readable entry of a log file, oldest first; lines that are not an
+// entry are passed over. Empty when the file is missing.
+QList<EventLogEntry> readFile(const QString& path);
+
+// Appends one line; false when the file cannot be opened or written.
+bool appendLine(const QString& path, const EventLogEntry& entry);
+
+}  // namespace EventLog

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <atomic>
+#include <thread>
+
+#include "ostrel_raid_api.h"
+#include "record_builder.h"
+#include "scripted_library.h"
+#include "status_text_tables.h"
+
+using namespace corvan;
+
+namespace {
+
+bool allZero(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
+}
+
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int c = 0; c < 2; ++c) {
+            lib.infos[c].controllerId = static_cast<uint16_t>(10 + c);
+            build::disk(lib.infos[c], 0, 1000);
+            build::disk(lib.infos[c], 1, 1000);
+            build::raid(lib.infos[c], 0, kLevelMirror, kRaidNormal, {0, 1}, 900);
+            build::disk(lib.infos[c], 2, 500);                // a single disk
+            build::disk(lib.infos[c], 3, 500);
+            build::singleMember(lib.infos[c], 1, 3);          // a one-member entry
+            lib.statuses[c].featureFlags = static_cast<uint8_t>(c);
+        }
+        lib.count = 2;
+    }
+
+    CONTROLLER_RECORD recordOf(int controller) {
+        CONTROLLER_RECORD records[4];
+        model.copyRecords(records);
+        return records[controller];
+    }
+
+    ScriptedLibrary lib;
+    COstrelRaidAPI model{lib};
+};
+
+TEST_F(ModelTest, EnumerationFillsTheFoundRecordsAndClearsTheRest) {
+    lib.count = 4;
+    EXPECT_EQ(model.enumerateControllers(), 4);
+    lib.count = 2;
+    EXPECT_EQ(model.enumerateControllers(), 2);
+
+    CONTROLLER_RECORD records[4];
+    EXPECT_EQ(model.copyRecords(records), 2);
+    EXPECT_EQ(+records[1].info.controllerId, 11);
+    EXPECT_EQ(records[1].status.featureFlags, 1);
+    // SMART blocks for the Mirror's members only: not the single disk, not
+    // the disk of the one-member entry.
+    EXPECT_EQ(records[0].smart[0].attributes[0].id, 1);
+    EXPECT_EQ(records[0].smart[1].attributes[0].id, 2);
+    EXPECT_TRUE(allZero(&records[0].smart[2], sizeof(SMART_DATA)));
+    EXPECT_TRUE(allZero(&records[0].smart[3], sizeof(SMART_DATA)));
+    EXPECT_TRUE(allZero(&records[2], sizeof records[2]));
+    EXPECT_TRUE(allZero(&records[3], sizeof records[3]));
+
+    lib.count = 0;
+    EXPECT_EQ(model.enumerateControllers(), 0);
+    EXPECT_EQ(model.copyRecords(records), 0);
+    EXPECT_TRUE(allZero(records, sizeof records));
+}
+
+TEST_F(ModelTest, FailedSmartReadLeavesAZeroBlock) {
+    lib.smartReadable = false;
+    model.enumerateControllers();
+    SMART_DATA blocks[5];
+    EXPECT_FALSE(model.readSmartData(0, blocks));
+    EXPECT_TRUE(allZero(blocks, sizeof blocks));
+}
+
+TEST_F(ModelTest, RefreshKeepsTheRecordOfAControllerThatNoLongerAnswers) {
+    model.enumerateControllers();
+    const CONTROLLER_RECORD before = recordOf(1);
+    lib.infos[1].raids[0].state = kRaidDegrade;
+    lib.controllerReadable[1] = false;
+    EXPECT_FALSE(model.refreshController(1));
+    const CONTROLLER_RECORD after = recordOf(1);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_FALSE(model.refreshController(7));
+
+    lib.controllerReadable[1] = true;
+    EXPECT_TRUE(model.refreshController(1));
+    EXPECT_EQ(recordOf(1).info.raids[0].state, kRaidDegrade);
+}
+
+TEST_F(ModelTest, RereadRaidChangesTheRecordOnlyOnSuccess) {
+    model.enumerateControllers();
+    lib.infos[0].raids[0].state = kRaidRebuilding;
+    lib.raidReadable = false;
+    EXPECT_FALSE(model.rereadRaid(0, 0));
+    EXPECT_EQ(recordOf(0).info.raids[0].state, kRaidNormal);
+    EXPECT_FALSE(model.rereadRaid(0, 127));
+
+    lib.raidReadable = true;
+    EXPECT_TRUE(model.rereadRaid(0, 0));
+    EXPECT_EQ(recordOf(0).info.raids[0].state, kRaidRebuilding);
+}
+
+TEST_F(ModelTest, SmartRefreshIsDueEveryTenthCall) {
+    for (int call = 1; call <= 30; ++call)
+        EXPECT_EQ(model.smartRefreshDue(), call % 10 == 0) << "call " << call;
+}
+
+TEST_F(ModelTest, ListsHoldDisksAndRealRaidSetsOnly) {
+    model.enumerateControllers();
+    const CONTROLLER_RECORD record = recordOf(0);
+    RAID_LIST raids;
+    EXPECT_EQ(model.listRaids(record.info, &raids), 1);
+    EXPECT_EQ(raids.raidSlots[0], 0);
+    EXPECT_EQ(model.listDisks(record.info, nullptr), 4);
+    DISK_LIST disks;
+    EXPECT_EQ(model.listDisks(record.info, &disks), 4);
+    EXPECT_EQ(disks.portNumbers[3], 3);
+    EXPECT_EQ(+disks.ports[2].capacity, 500u);
+}
+
+TEST_F(ModelTest, ReadControllerEventsReportsAnUnreadableControllerAsFailure) {
+    CONTROLLER_INFO previous{};
+    CONTROLLER_EVENT events[10] = {};
+    int32_t count = 0;
+    lib.pendingEvents[0] = {ScriptedEvents{0, -1, {}}, ScriptedEvents{0, -2, {CONTROLLER_EVENT{14, 0, 0, 2}}}};
+    EXPECT_FALSE(model.readControllerEvents(0, &previous, events, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(model.readControllerEvents(0, &previous, events, &count));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(+events[0].type, 14);
+}
+
+TEST_F(ModelTest, PasswordsTravelInAZeroPaddedBlockAndAreClearedAfterUse) {
+    EXPECT_TRUE(model.setRaidPassword(1, 2, "12345678"));
+    ASSERT_EQ(lib.passwordBlocks.size(), 1u);
+    const auto& block = lib.passwordBlocks[0];
+    EXPECT_EQ(std::memcmp(block.data(), "12345678", 8), 0);
+    EXPECT_TRUE(allZero(block.data() + 8, 64));
+
+    model.setPendingPassword(PendingPassword::PasswordChange, "old00000", "new00000", "new00000");
+    const PendingPassword taken = model.takePendingPassword();
+    EXPECT_EQ(taken.mode, PendingPassword::PasswordChange);
+    EXPECT_EQ(std::memcmp(taken.b, "new00000", 8), 0);
+    int32_t mode = -1;
+    char a[8], b[8], c[8];
+    model.pendingPassword(&mode, a, b, c);
+    EXPECT_EQ(mode, 0);
+    EXPECT_TRUE(allZero(a, 8) && allZero(b, 8) && allZero(c, 8));
+}
+
+TEST_F(ModelTest, FlagsAndSupportedLevels) {
+    model.setConfiguring(1);
+    model.setMonitorBusy(1);
+    model.setSpareFlag(1);
+    EXPECT_EQ(model.isConfiguring(), 1);
+    EXPECT_EQ(model.isMonitorBusy(), 1);
+    EXPECT_EQ(model.spareFlag(), 1);
+
+    model.enumerateControllers();
+    uint8_t levels[7] = {};
+    EXPECT_EQ(model.supportedRaidLevels(0, levels), 0);  // feature flags 0
+    EXPECT_EQ(model.supportedRaidLevels(1, levels), 7);
+    EXPECT_EQ(levels[6], 6);
+    EXPECT_EQ(model.supportedRaidLevels(9, levels), 0);
+}
+
+// A reader copying the records while another thread refreshes them sees
+// either the old or the new record, never a mixture.
+TEST_F(ModelTest, CopiesNeverSeeAHalfWrittenRecord) {
+    model.enumerateControllers();
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            // Both snapshots are whole; only their contents differ.
+            std::memset(lib.infos[0].devicePath, i % 2 ? 'a' : 'b', sizeof lib.infos[0].devicePath);
+            model.refreshController(0);
+        }
+        done = true;
+    });
+    while (!done) {
+        const CONTROLLER_RECORD copy = recordOf(0);
+        const char first = copy.info.devicePath[0];
+        EXPECT_TRUE(std::all_of(copy.info.devicePath, copy.info.devicePath + 128,
+                                [first](char ch) { return ch == first; }));
+    }
+    writer.join();
+}
+
+TEST(StatusTextTables, CodesReadTheSameEverywhere) {
+    using namespace StatusTextTables;
+    EXPECT_EQ(raidLevelName(6), QStringLiteral("RAID 10"));
+    EXPECT_EQ(raidLevelName(7), QStringLiteral("Normal"));
+    EXPECT_EQ(raidStatusName(5), QStringLiteral("Backup"));
+    EXPECT_EQ(eventLevelName(2), QStringLiteral("Error"));
+    for (int outOfRange : {-1, 8, 127, 255}) {
+        EXPECT_TRUE(raidLevelName(outOfRange).isEmpty());
+        EXPECT_TRUE(raidStatusName(outOfRange).isEmpty());
+        EXPECT_TRUE(eventLevelName(outOfRange).isEmpty());
+        EXPECT_FALSE(raidColor(outOfRange).isValid());
+    }
+    EXPECT_EQ(raidColor(2), QColor(QStringLiteral("mediumslateblue")));
+    for (int i : {3, 4, 5})
+        EXPECT_EQ(ConfirmTexts[i], ConfirmTexts[1]);
+    EXPECT_TRUE(ConfigHelpTexts[0].contains(QStringLiteral("setup.\n\nThe following")));
+    EXPECT_EQ(PasswordCharset.size(), 94);
+    EXPECT_FALSE(PasswordCharset.contains(QLatin1Char(' ')));
+    EXPECT_EQ(QSet<QChar>(PasswordCharset.begin(), PasswordCharset.end()).size(), 94);
+}
+
+}  // namespace
