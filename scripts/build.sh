@@ -2,6 +2,7 @@
 # Configures and builds one configuration of the native tree.
 #   scripts/build.sh NAME [extra cmake arguments...]
 # NAME is plain, sanitize or thread; the build lands in build/NAME.
+# BUILD_TARGETS may name the targets to build (default: all).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:?configuration name}
@@ -21,4 +22,6 @@ cmake -S "$root" -B "$root/build/$name" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$flags" \
     "${launcher[@]}" "$@" >/dev/null
-cmake --build "$root/build/$name" -j "$(nproc)"
+targets=()
+for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$root/build/$name" -j "$(nproc)" "${targets[@]}"

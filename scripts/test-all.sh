@@ -25,7 +25,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     run_pass sanitize
 
 echo "=== build: thread"
-bash scripts/build.sh thread
+# Only the model and thread tests run under ThreadSanitizer.
+BUILD_TARGETS="corvan_model_tests corvan_thread_tests" bash scripts/build.sh thread
 echo "=== tests: thread (tests labelled threads)"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$root/controller/tests/tsan.supp" \
     ctest --test-dir build/thread -L threads --output-on-failure -j "$jobs" --timeout 300
