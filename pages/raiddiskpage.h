@@ -52,7 +52,6 @@ public Q_SLOTS:
     void slotUpdateRebuildProgress(unsigned char controller, unsigned char raidSlot, RAID_PORT* record);
 
 private:
-    struct ChartRow;
 
     void createLayout();
     void createChartCells();
@@ -68,6 +67,7 @@ private:
 
     void resetTable();
     void addTableRow(int row, const QStringList& texts, const QList<QColor>& colors);
+    void addLabelledRows(const char* const labels[4], const QString values[4], const QColor colors[4]);
     void showControllerInfo(int controller);
     void showRaidInfo(int controller, int raidSlot);
     void showDiskInfo(int controller, int port, int kind);
@@ -77,7 +77,6 @@ private:
     void drawMemberPie(int controller, int port);
     void drawSingleDisk(int controller, int port);
     void drawDiskCell(int controller, int port, int place);
-    void drawRowCells(const ChartRow& row);
     void drawLegend(int i, const QBrush& brush, const QString& text);
 
     QPixmap* m_background = nullptr;
