@@ -70,8 +70,6 @@ public Q_SLOTS:
     void slotControllerChanged(int index);
 
 private:
-    struct RowPlan;
-
     void initImagePaths();
     void fillControllerCombo(int count, unsigned char current);
     void createModeButtons();
@@ -87,8 +85,8 @@ private:
     void releaseModeButton(int id);
     void addTableRow(const QStringList& texts, const QColor& color);
     void setTableWidths(int first, int second, int third);
+    bool plannedEntry(int port, int* entry) const;
     void drawChartRow(int place, int port, bool showCurrent, bool nonRaid);
-    void drawCell(const RowPlan& plan, int place, int port);
 
     // Steps of a configuration request.
     bool refuseWhenBusy();
