@@ -130,7 +130,8 @@ void from_json(const json& j, SpiFlash& flash) {
     flash.programs = j.value("programs", flash.programs);
     if (flash.eraseBusyPolls < 0 || flash.programBusyPolls < 0 || flash.busyPollsLeft < 0)
         throw Error("a flash's busy poll count is below 0");
-    for (const auto& [key, value] : j.value("pages", json::object()).items()) {
+    const json pages = j.value("pages", json::object());
+    for (const auto& [key, value] : pages.items()) {
         const uint64_t number = lbaFromKey(key);
         if (number >= flash.size / kFlashPageSize) throw Error("flash page " + key + " lies beyond the end of the flash");
         std::vector<uint8_t> bytes(kFlashPageSize);
