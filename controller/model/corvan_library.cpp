@@ -1,6 +1,9 @@
+#include "firmware_update.h"
+#include "instance.h"
 #include "queries.h"
 #include "raid_library.h"
 #include "scan.h"
+#include "sysdisk.h"
 #include "transport.h"
 
 using namespace corvan;
@@ -22,18 +25,21 @@ bool Lib::GetControllerStatus(int controller, CONTROLLER_STATUS* out) {
 bool Lib::GetSmartData(int controller, int port, SMART_DATA* out) { return corvan::GetSmartData(controller, port, out); }
 int32_t Lib::GetRebuildPercent(int controller, int raidSlot) { return corvan::GetRebuildPercent(controller, raidSlot); }
 
-// Events, configuration, the system-disk check, the taskbar probe and the
-// firmware update: these answer "failed" until the library offers them.
+// Events and configuration: these answer "failed" until the library offers them.
 bool Lib::PollControllerEvents(int, int32_t*) { return false; }
 int32_t Lib::ControllerEvent(int, CONTROLLER_INFO*, CONTROLLER_EVENT[10], int32_t*) { return -1; }
 bool Lib::WriteRaidConfig(int, int32_t, const RAID_SETUP*, int32_t, const RAID_SETUP*, int32_t) { return false; }
 int32_t Lib::GetRaidCapacity(const RAID_SETUP&) { return 0; }
 bool Lib::SetSetupPassword(int, int, const char*) { return false; }
-int32_t Lib::GetDiskMbrs(int, DISK_MBR_ENTRY[5]) { return 0; }
-bool Lib::GetSystemDiskSignature(uint8_t[4]) { return false; }
-bool Lib::IsTaskbarPresent() { return false; }
-int32_t Lib::UpdateFirmware(int, int, int32_t, const uint8_t*) { return 9; }
-uint32_t Lib::GetUpdateProgress() { return 0; }
+
+int32_t Lib::GetDiskMbrs(int controller, DISK_MBR_ENTRY out[5]) { return corvan::GetDiskMbrs(controller, out); }
+bool Lib::GetSystemDiskSignature(uint8_t out[4]) { return corvan::GetSystemDiskSignature(out); }
+bool Lib::IsTaskbarPresent() { return corvan::IsTaskbarPresent(); }
+
+int32_t Lib::UpdateFirmware(int controller, int reserved, int32_t length, const uint8_t* image) {
+    return corvan::UpdateFirmware(controller, reserved, length, image);
+}
+uint32_t Lib::GetUpdateProgress() { return corvan::GetUpdateProgress(); }
 
 RaidLibrary& CorvanLibrary() {
     static CorvanForwardingLibrary library;

@@ -182,8 +182,8 @@ int32_t COstrelRaidAPI::updateFirmware(int32_t controller, int32_t reserved, int
     return m_library->UpdateFirmware(controller, reserved, length, image);
 }
 
+// Read without the access lock: the update holds it for its whole run.
 uint32_t COstrelRaidAPI::firmwareProgress() {
-    AccessLocker locker(m_accessMutex);
     return m_library->GetUpdateProgress();
 }
 
