@@ -21,17 +21,24 @@ const Sector& shownSector(PendingSector& pending, const DriveFaults& faults, boo
     return due > 0 && pending.readsSinceWrite >= due ? *pending.reply : pending.written;
 }
 
-// A whole sector written to a presented drive: a frame or wake-up sector
-// stays in front of the media; true when it was one.
-bool takeByFirmware(DriveSet& set, Drive& drive, uint64_t lba, const uint8_t* bytes) {
+// A whole sector written to presented drive `number`: a frame or wake-up
+// sector stays in front of the media; true when it was one. A frame is
+// answered once the drive is awake (see strict wake-up).
+bool takeByFirmware(DriveSet& set, int number, uint64_t lba, const uint8_t* bytes) {
+    Drive& drive = set.drive(number);
     Sector sector;
     std::memcpy(sector.data(), bytes, kSectorBytes);
     const bool frame = firmware::isCommandFrame(sector);
-    if (!frame && !firmware::isWakeupSector(sector)) return false;
+    const int step = firmware::wakeupStep(sector);
+    if (!frame && step < 0) return false;
+    if (step >= 0) drive.wakeSteps |= static_cast<uint8_t>(1u << step);
     PendingSector pending;
     pending.written = sector;
-    if (frame && drive.faults.answerOnRead > 0) {
-        Sector reply = firmware::answer(set.controller(drive.presented.controller), sector);
+    if (frame && drive.faults.answerOnRead > 0 && set.answersFrames(number)) {
+        const Presented at = drive.presented;
+        Sector reply = firmware::answer(set, at.controller, sector);
+        // A configuration may have taken this drive away.
+        if (drive.kind != DriveKind::Presented || !(drive.presented == at)) return true;
         firmware::applyReplyFaults(reply, drive.faults);
         pending.reply = reply;
     }
@@ -73,8 +80,10 @@ bool writeDrive(DriveSet& set, int number, int64_t offset, const uint8_t* buffer
         const uint64_t lba = pos / kSectorBytes;
         const size_t chunk = std::min(length, kSectorBytes - pos % kSectorBytes);
         const bool wholeSector = chunk == kSectorBytes;
-        if (wholeSector && drive.kind == DriveKind::Presented && takeByFirmware(set, drive, lba, buffer)) {
+        if (wholeSector && drive.kind == DriveKind::Presented && takeByFirmware(set, number, lba, buffer)) {
             changed = true;
+            media = set.mediaOf(number);  // the frame may have changed what the drive presents
+            if (!media) break;
         } else {
             changed |= drive.pending.erase(lba) > 0;  // an ordinary write ends what was pending
             changed |= media->write(static_cast<int64_t>(pos), buffer, chunk);

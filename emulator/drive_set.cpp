@@ -31,9 +31,43 @@ void checkText(const std::string& text, size_t width, const char* what) {
         throw Error(std::string("the ") + what + " may hold printable ASCII characters only");
 }
 
+// RAID 10 is built as a Mirror of four members: two striped mirror pairs,
+// members 0 and 1, and 2 and 3.
+bool isRaid10(uint8_t level, size_t memberCount) {
+    return level == kLevelRaid10 || (level == kLevelMirror && memberCount == 4);
+}
+bool isRaid10(const RaidSet& set) { return isRaid10(set.level, set.members.size()); }
+size_t mirrorPartner(size_t member) { return member ^ 1; }
+
+bool isRedundant(const RaidSet& set) {
+    switch (set.level) {
+    case kLevelMirror:
+    case kLevelClone:
+    case kLevelRaid3:
+    case kLevelRaid5:
+    case kLevelRaid10: return true;
+    default: return false;
+    }
+}
+
+bool allPresent(const RaidSet& set) {
+    return std::all_of(set.members.begin(), set.members.end(), [](const RaidMember& m) { return m.present; });
+}
+
+bool rebuildRunning(const RaidSet& set) {
+    return (set.state == kRaidRebuilding || set.state == kRaidBackup) && set.rebuildSlot != kNoRebuild;
+}
+
+// What the rebuild position counts up to: a four-disk Mirror rebuilds one
+// half of its striped pairs.
+uint64_t rebuildBase(const RaidSet& set) {
+    return set.level == kLevelMirror && set.members.size() == 4 ? set.size / 2 : set.size;
+}
+
 // The set's own capacity from its member size, as the controller computes it.
 uint32_t setSize(uint8_t level, uint32_t memberSize, const std::vector<RaidMember>& members) {
     const auto n = static_cast<uint32_t>(members.size());
+    if (isRaid10(level, n)) return memberSize * (n / 2);
     switch (level) {
     case kLevelStripe: return memberSize * n;
     case kLevelJbod: {
@@ -43,7 +77,6 @@ uint32_t setSize(uint8_t level, uint32_t memberSize, const std::vector<RaidMembe
     }
     case kLevelRaid3:
     case kLevelRaid5: return memberSize * (n - 1);
-    case kLevelRaid10: return memberSize * (n / 2);
     default: return memberSize;  // Mirror, CLONE
     }
 }
@@ -52,14 +85,32 @@ uint32_t setSize(uint8_t level, uint32_t memberSize, const std::vector<RaidMembe
 uint8_t stateWithMissingMembers(const RaidSet& set) {
     const auto missing = std::count_if(set.members.begin(), set.members.end(),
                                        [](const RaidMember& m) { return !m.present; });
+    if (missing == 0) return kRaidNormal;
+    if (isRaid10(set)) {
+        for (size_t j = 0; j + 1 < set.members.size(); j += 2)
+            if (!set.members[j].present && !set.members[j + 1].present) return kRaidBroken;
+        return kRaidDegrade;
+    }
     switch (set.level) {
     case kLevelMirror:
-    case kLevelClone:
-    case kLevelRaid10: return kRaidDegrade;
+    case kLevelClone: return kRaidDegrade;
     case kLevelRaid3:
     case kLevelRaid5: return missing == 1 ? kRaidDegrade : kRaidBroken;
     default: return kRaidBroken;
     }
+}
+
+// Whether a rebuild goes on after member `lost` (not the one being rebuilt)
+// is gone: only a RAID 10 whose other pair lost it, and that still holds.
+bool rebuildSurvives(const RaidSet& set, size_t lost) {
+    return isRaid10(set) && mirrorPartner(lost) != set.rebuildSlot && stateWithMissingMembers(set) != kRaidBroken;
+}
+
+// The media takes what `from` holds, as far as it reaches.
+void copyMedia(const SectorMedia& from, SectorMedia& to) {
+    to = SectorMedia(to.sectorCount());
+    for (const auto& [lba, content] : from.storedSectors())
+        if (lba < to.sectorCount()) to.setSector(lba, content);
 }
 
 int firstFreeSlot(const Controller& ctl) {
@@ -231,6 +282,15 @@ Port& DriveSet::checkedPort(int c, int port) {
     return ctl.ports[port];
 }
 
+// A serial that no set of controller c has.
+std::string DriveSet::uniqueSetSerial(int c) {
+    const auto& raids = data_.controllers[c].raids;
+    for (;;) {
+        std::string serial = makeSerial("CRV");
+        if (std::none_of(raids.begin(), raids.end(), [&](const RaidSet& r) { return r.serial == serial; })) return serial;
+    }
+}
+
 std::string DriveSet::makeSerial(const char* prefix) {
     char text[32];
     std::snprintf(text, sizeof text, "%s%08u", prefix, static_cast<unsigned>(++data_.serialCounter));
@@ -260,6 +320,7 @@ void DriveSet::putDrive(int number, const Presented& what) {
     d.kind = DriveKind::Presented;
     d.presented = what;
     d.pending.clear();
+    d.wakeSteps = 0;  // a newly presented drive sleeps until woken
 }
 
 void DriveSet::dropDrive(const Presented& what) {
@@ -274,11 +335,10 @@ void DriveSet::plugDisk(int c, int port, const DiskSpec& spec, int driveNumber) 
     transaction([&] {
         Port& p = checkedPort(c, port);
         if (p.disk) throw Error(where(c, port) + " already holds a disk");
-        const int n = resolveDrive(driveNumber);
         p = Port{};
         p.disk = makeDisk(spec);
         p.state = kPortSingleDisk;
-        putDrive(n, {c, PresentedKind::SingleDisk, port});
+        if (!attachReturningMember(c, port)) putDrive(resolveDrive(driveNumber), {c, PresentedKind::SingleDisk, port});
         raiseEvents(c, 0, static_cast<uint8_t>(1u << port));
         return 0;
     });
@@ -288,6 +348,8 @@ int DriveSet::plugDiskAsEntry(int c, int port, const DiskSpec& spec, int slot, i
     return transaction([&] {
         plugDisk(c, port, spec, driveNumber);
         Controller& ctl = data_.controllers[c];
+        if (ctl.ports[port].state != kPortSingleDisk)
+            throw Error("the disk on " + where(c, port) + " went back into the RAID set that missed it");
         slot = slot < 0 ? firstFreeSlot(ctl) : slot;
         if (slot >= kRaidSlotCount) throw Error("RAID slot " + std::to_string(slot) + " is not between 0 and 4");
         if (ctl.raids[slot].used()) throw Error("RAID slot " + std::to_string(slot) + " is in use");
@@ -315,8 +377,14 @@ void DriveSet::detachMember(int c, int port, int membershipSlot) {
         dropDrive({c, PresentedKind::SingleDisk, port});
         return;
     }
-    for (RaidMember& member : set.members)
-        if (member.port == port && member.membershipSlot == membershipSlot) member.present = false;
+    const bool rebuilding = set.state == kRaidRebuilding && set.rebuildSlot != kNoRebuild;
+    size_t lost = set.members.size();
+    for (size_t j = 0; j < set.members.size(); ++j) {
+        RaidMember& member = set.members[j];
+        if (member.port != port || member.membershipSlot != membershipSlot) continue;
+        member.present = false;
+        lost = j;
+    }
     raiseEvents(c, 4, static_cast<uint8_t>(1u << m.raidSlot));
     const bool anyLeft = std::any_of(set.members.begin(), set.members.end(), [](const RaidMember& x) { return x.present; });
     if (!anyLeft) {
@@ -324,8 +392,48 @@ void DriveSet::detachMember(int c, int port, int membershipSlot) {
         set = RaidSet{};
         return;
     }
-    set.state = stateWithMissingMembers(set);
+    const bool lostSource = rebuilding && lost != set.rebuildSlot;
+    if (lostSource && rebuildSurvives(set, lost)) return;  // still Rebuilding
+    set.state = lostSource ? uint8_t{kRaidBroken} : stateWithMissingMembers(set);
     set.rebuildSlot = kNoRebuild;
+    set.rebuildPosition = 0;
+}
+
+// The new disk on `port` takes the place of a missing member of each set
+// that misses one there and fits on the disk. True when it took any.
+bool DriveSet::attachReturningMember(int c, int port) {
+    Controller& ctl = data_.controllers[c];
+    Port& p = ctl.ports[port];
+    bool attached = false;
+    for (int r = 0; r < kRaidSlotCount; ++r) {
+        RaidSet& set = ctl.raids[r];
+        if (set.existence != kSlotRaidSet) continue;
+        for (size_t j = 0; j < set.members.size(); ++j) {
+            RaidMember& m = set.members[j];
+            if (m.port != port || m.present || p.membership(m.membershipSlot).flag) continue;
+            if (p.disk->capacityUnits() < uint64_t{m.offset} + m.size) continue;
+            m.present = true;
+            p.membership(m.membershipSlot) = Membership{true, static_cast<uint8_t>(r), static_cast<uint8_t>(j)};
+            attached = true;
+            raiseEvents(c, 4, static_cast<uint8_t>(1u << r));
+            if (rebuildRunning(set)) continue;  // a rebuild of another member goes on
+            set.state = stateWithMissingMembers(set);
+            if (set.state != kRaidNormal || !isRedundant(set)) continue;
+            set.state = set.backup ? uint8_t{kRaidBackup} : uint8_t{kRaidRebuilding};  // the returning disk is filled anew
+            set.rebuildSlot = static_cast<uint8_t>(j);
+            set.rebuildPosition = 0;
+        }
+    }
+    if (attached) p.state = kPortRaidMember;
+    return attached;
+}
+
+void DriveSet::failDisk(int c, int port) {
+    const Controller& ctl = controller(c);
+    const Port& p = checkedPort(c, port);
+    const auto inSet = [&](const Membership& m) { return m.flag && ctl.raids[m.raidSlot].existence == kSlotRaidSet; };
+    if (!p.disk || !(inSet(p.first) || inSet(p.second))) throw Error(where(c, port) + " holds no member disk of a RAID set");
+    unplugDisk(c, port);
 }
 
 void DriveSet::unplugDisk(int c, int port) {
@@ -406,17 +514,20 @@ int DriveSet::createRaid(int c, const RaidSpec& spec) {
         }
         set.existence = kSlotRaidSet;
         set.name = spec.name;
-        set.serial = spec.serial.empty() ? makeSerial("CRV") : spec.serial;
+        set.serial = spec.serial.empty() ? uniqueSetSerial(c) : spec.serial;
         set.level = spec.level;
         set.size = setSize(spec.level, set.members[0].size, set.members);
         set.state = spec.state;
-        set.backup = spec.backup;
+        set.backup = spec.backup || (spec.keepData && spec.level == kLevelMirror);
         set.extraFlags = spec.extraFlags;
         set.rebuildSlot = spec.rebuildSlot;
         set.rebuildPosition = spec.rebuildPosition;
         std::copy(spec.password.begin(), spec.password.end(), set.password.begin());
         set.media = SectorMedia(uint64_t{set.size} * kUnitSectors);
-        writePartitionTable(set.media, spec.layout, set.serial);
+        if (spec.keepData)
+            copyMedia(ctl.ports[set.members[0].port].disk->media, set.media);
+        else
+            writePartitionTable(set.media, spec.layout, set.serial);
 
         for (size_t j = 0; j < set.members.size(); ++j) {
             const RaidMember& m = set.members[j];
@@ -432,7 +543,7 @@ int DriveSet::createRaid(int c, const RaidSpec& spec) {
     });
 }
 
-void DriveSet::deleteRaid(int c, int slot) {
+void DriveSet::deleteRaid(int c, int slot, bool keepData) {
     transaction([&] {
         Controller& ctl = controller(c);
         if (slot < 0 || slot >= kRaidSlotCount || !ctl.raids[slot].used())
@@ -440,6 +551,9 @@ void DriveSet::deleteRaid(int c, int slot) {
         const bool singleEntry = ctl.raids[slot].existence == kSlotSingleMember;
         dropDrive({c, PresentedKind::RaidSet, slot});
         const std::vector<RaidMember> members = ctl.raids[slot].members;
+        if (keepData)
+            for (const RaidMember& m : members)
+                if (m.present) copyMedia(ctl.raids[slot].media, ctl.ports[m.port].disk->media);
         ctl.raids[slot] = RaidSet{};
         for (const RaidMember& m : members) {
             Port& p = ctl.ports[m.port];
@@ -456,18 +570,83 @@ void DriveSet::deleteRaid(int c, int slot) {
 }
 
 void DriveSet::setRaidState(int c, int slot, uint8_t state, uint8_t rebuildSlot, uint32_t rebuildPosition) {
-    Controller& ctl = controller(c);
-    if (slot < 0 || slot >= kRaidSlotCount || ctl.raids[slot].existence != kSlotRaidSet)
-        throw Error("RAID slot " + std::to_string(slot) + " of controller " + std::to_string(c) + " holds no set");
+    RaidSet& set = checkedSet(c, slot);
     if (state > kRaidBackup) throw Error("RAID state " + std::to_string(state) + " is not between 0 and 5");
     if (rebuildSlot >= kRaidSlotCount && rebuildSlot != kNoRebuild)
         throw Error("a rebuild slot is a member slot 0-4, or 15 for none");
-    RaidSet& set = ctl.raids[slot];
     const bool onlyProgress = set.state == state && set.rebuildSlot == rebuildSlot;
     set.state = state;
     set.rebuildSlot = rebuildSlot;
     set.rebuildPosition = rebuildPosition;
     raiseEvents(c, onlyProgress ? 5 : 4, static_cast<uint8_t>(1u << slot));
+}
+
+// The set in `slot` of controller c, which must hold a RAID set.
+RaidSet& DriveSet::checkedSet(int c, int slot) {
+    Controller& ctl = controller(c);
+    if (slot < 0 || slot >= kRaidSlotCount || ctl.raids[slot].existence != kSlotRaidSet)
+        throw Error("RAID slot " + std::to_string(slot) + " of controller " + std::to_string(c) + " holds no set");
+    return ctl.raids[slot];
+}
+
+void DriveSet::rebuild(int c, int slot, int percent, int member) {
+    const RaidSet& set = checkedSet(c, slot);
+    if (percent < -1 || percent > 99) throw Error("a rebuild goes to 0-99 percent; finish-rebuild ends it");
+    const uint64_t base = rebuildBase(set);
+    // Rounded up, so that the percentage read back is the one asked for.
+    const auto positionAt = [&](int to) { return static_cast<uint32_t>((base * static_cast<uint64_t>(to) + 99) / 100); };
+    if (rebuildRunning(set)) {
+        if (member >= 0 && member != set.rebuildSlot)
+            throw Error("the set is rebuilding member " + std::to_string(set.rebuildSlot));
+        const int reached = base ? static_cast<int>(uint64_t{set.rebuildPosition} * 100 / base) : 0;
+        setRaidState(c, slot, set.state, set.rebuildSlot, positionAt(percent >= 0 ? percent : std::min(reached + 10, 99)));
+        return;
+    }
+    if (!isRedundant(set)) throw Error("a set of this level keeps no copy to rebuild from");
+    if (!allPresent(set)) throw Error("a member disk of the set is missing");
+    const int target = member >= 0 ? member : static_cast<int>(set.members.size()) - 1;
+    if (target >= static_cast<int>(set.members.size()))
+        throw Error("the set has no member " + std::to_string(target));
+    setRaidState(c, slot, kRaidRebuilding, static_cast<uint8_t>(target), positionAt(std::max(percent, 0)));
+}
+
+void DriveSet::finishRebuild(int c, int slot) {
+    if (!rebuildRunning(checkedSet(c, slot))) throw Error("RAID slot " + std::to_string(slot) + " is not rebuilding");
+    setRaidState(c, slot, kRaidNormal, kNoRebuild, 0);
+}
+
+int DriveSet::slotOfMember(int c, int port, int membershipSlot) const {
+    const Controller& ctl = controller(c);
+    for (int r = 0; r < kRaidSlotCount; ++r)
+        for (const RaidMember& m : ctl.raids[r].members)
+            if (ctl.raids[r].used() && m.port == port && m.membershipSlot == membershipSlot) return r;
+    return -1;
+}
+
+std::vector<int> DriveSet::reconfigure(int c, const std::vector<SetRemoval>& removals,
+                                       const std::vector<SetCreation>& creations) {
+    return transaction([&] {
+        for (const SetRemoval& removal : removals) deleteRaid(c, removal.slot, removal.keepData);
+        std::vector<int> slots;
+        for (const SetCreation& creation : creations) {
+            const int slot = createRaid(c, creation.spec);
+            data_.controllers[c].raids[slot].password = creation.password;
+            for (const RaidMemberSpec& m : creation.spec.members) raiseEvents(c, 0, static_cast<uint8_t>(1u << m.port));
+            slots.push_back(slot);
+        }
+        return slots;
+    });
+}
+
+void DriveSet::setStrictWakeup(bool on) {
+    data_.strictWakeup = on;
+    if (on)
+        for (Drive& d : data_.drives) d.wakeSteps = 0;
+    noteChange();
+}
+
+bool DriveSet::answersFrames(int number) const {
+    return !data_.strictWakeup || drive(number).wakeSteps == kAllWakeSteps;
 }
 
 void DriveSet::raiseEvents(int c, int flagByte, uint8_t bits) {

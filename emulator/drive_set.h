@@ -125,6 +125,7 @@ struct RaidSet {
     uint8_t rebuildSlot = corvan::kNoRebuild;
     uint32_t rebuildPosition = 0;
     std::array<uint8_t, 8> password{};
+    std::string secondText;      // the second name text (not on the wire)
     std::vector<RaidMember> members;  // at most five
     SectorMedia media;           // what the host sees of the set's drive
 
@@ -151,6 +152,7 @@ struct RaidSpec {
     uint8_t rebuildSlot = corvan::kNoRebuild;
     uint32_t rebuildPosition = 0;
     std::string password;        // up to 8 characters
+    bool keepData = false;       // the set takes member 0's data (a backup Mirror when a Mirror)
     PartitionLayout layout;
     int driveNumber = kNextFreeDrive;  // or kNotPresented
 
@@ -174,6 +176,9 @@ struct Controller {
     ControllerStatus status;
     std::array<uint8_t, kEventFlagCount> eventFlags{};
     SpiFlash flash;              // the firmware's serial flash
+    // Names sent with CmdSetRaidName, by port and membership slot, waiting
+    // for the set that the next configuration creates there.
+    std::array<std::array<std::string, 2>, kPortCount> pendingNames{};
 };
 
 // What a controller presents as one drive.
@@ -215,13 +220,31 @@ struct Drive {
     Presented presented;         // when Presented
     DriveFaults faults;          // belong to the drive number
     std::map<uint64_t, PendingSector> pending;  // by LBA
+    uint8_t wakeSteps = 0;       // bit k: wake-up step k written since the drive was presented
 };
+
+constexpr uint8_t kAllWakeSteps = 0x0F;
 
 // Everything a drive set holds; what the state file stores.
 struct DriveSetData {
     std::array<Drive, kDriveCount> drives;
     std::vector<Controller> controllers;
     uint32_t serialCounter = 0;
+    // Strict wake-up: the firmware answers a presented drive's frames only
+    // after the four wake-up steps were written there.
+    bool strictWakeup = false;
+};
+
+// A set that a configuration removes, and whether its data stays on its disks.
+struct SetRemoval {
+    int slot = 0;
+    bool keepData = false;
+};
+
+// A set that a configuration creates, with the password it carries.
+struct SetCreation {
+    RaidSpec spec;
+    std::array<uint8_t, 8> password{};
 };
 
 class DriveSet {
@@ -259,22 +282,49 @@ public:
     Controller& controller(int index);
 
     // A single disk on an empty port (port state 1), presented as a drive.
+    // On a port where a RAID set misses its member the disk becomes that
+    // member again (when it is large enough): the set rebuilds onto it
+    // (redundant levels), turns Normal (all members back) or stays Degrade
+    // or Broken.
     void plugDisk(int c, int port, const DiskSpec& spec, int driveNumber = kNextFreeDrive);
     // A single disk that the controller keeps as a one-member entry (port
     // state 2, existence 0x81 in `slot`, -1 the first free one).
     int plugDiskAsEntry(int c, int port, const DiskSpec& spec, int slot = -1, int driveNumber = kNextFreeDrive);
-    // Pulls the disk; a RAID set that loses a member turns Degrade or Broken.
+    // Pulls the disk; a RAID set that loses a member turns Degrade or Broken
+    // (or goes on rebuilding when the rebuild does not need that member).
     void unplugDisk(int c, int port);
+    // A member disk fails and is gone from its port, as unplugDisk; refused
+    // for a port without a RAID member.
+    void failDisk(int c, int port);
     // Holds a set as if it had been created before; returns its slot.
     int createRaid(int c, const RaidSpec& spec);
-    // Removes a set; its disks become single disks again.
-    void deleteRaid(int c, int slot);
+    // Removes a set; its disks become single disks again (holding the set's
+    // data when `keepData`).
+    void deleteRaid(int c, int slot, bool keepData = false);
     // Changes a set's state and rebuild; raises the set-change flag, or the
     // rebuild-progress flag (byte 5) when only the position moved.
     void setRaidState(int c, int slot, uint8_t state, uint8_t rebuildSlot = corvan::kNoRebuild,
                       uint32_t rebuildPosition = 0);
+    // Starts a rebuild of a redundant set whose members are all present
+    // (onto `member`, -1 the last one), or moves a running one on to
+    // `percent` (-1: ten points further, at most 99).
+    void rebuild(int c, int slot, int percent = -1, int member = -1);
+    // Ends a running rebuild: the set is Normal.
+    void finishRebuild(int c, int slot);
     // Raises event flag bits (byte 0-9) as the firmware does on a change.
     void raiseEvents(int c, int flagByte, uint8_t bits);
+
+    // The slot of the set that has the member (port, membership slot); -1 when none.
+    int slotOfMember(int c, int port, int membershipSlot) const;
+    // One configuration: removes sets, then creates sets, all or nothing.
+    // Returns the slots of the created sets.
+    std::vector<int> reconfigure(int c, const std::vector<SetRemoval>& removals,
+                                 const std::vector<SetCreation>& creations);
+
+    // Strict wake-up on or off; turning it on puts every drive to sleep.
+    void setStrictWakeup(bool on);
+    // Whether the firmware answers frames written to this presented drive.
+    bool answersFrames(int number) const;
 
     // Counts the changes made through this API and the drive I/O, so that a
     // holder can tell whether to save. Changes made through the references
@@ -289,6 +339,9 @@ private:
     Port& checkedPort(int c, int port);
     Disk makeDisk(const DiskSpec& spec);
     std::string makeSerial(const char* prefix);
+    std::string uniqueSetSerial(int c);
+    bool attachReturningMember(int c, int port);
+    RaidSet& checkedSet(int c, int slot);
     int resolveDrive(int driveNumber) const;
     void putDrive(int number, const Presented& what);
     void dropDrive(const Presented& what);

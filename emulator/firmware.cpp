@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ata.h"
+#include "configuration.h"
 #include "corvan_wire.h"
 #include "spi_flash.h"
 
@@ -93,6 +94,10 @@ uint8_t carryOut(Controller& ctl, const Sector& frame, Sector& reply) {
         return ataPassThrough(ctl, frame, reply);
     } else if (command == kCmdSpiTransfer) {
         return spiTransfer(ctl.flash, frame, reply);
+    } else if (command == kCmdSetRaidName) {
+        return setRaidName(ctl, frame);
+    } else if (command == kCmdSetProperty) {
+        return setProperty(ctl, frame);
     } else {
         return kStatusUnknownCommand;
     }
@@ -107,13 +112,16 @@ bool isCommandFrame(const Sector& sector) {
            crcMatches(sector);
 }
 
-bool isWakeupSector(const Sector& sector) {
-    const uint32_t step = getU32(sector.data() + kWakeupStepOffset);
-    return getU32(sector.data() + kWakeupMarkerOffset) == kWakeupMarker &&
-           std::find(kWakeupSteps.begin(), kWakeupSteps.end(), step) != kWakeupSteps.end() && crcMatches(sector);
+int wakeupStep(const Sector& sector) {
+    const auto step = std::find(kWakeupSteps.begin(), kWakeupSteps.end(), getU32(sector.data() + kWakeupStepOffset));
+    const bool wakeup = getU32(sector.data() + kWakeupMarkerOffset) == kWakeupMarker && step != kWakeupSteps.end() &&
+                        crcMatches(sector);
+    return wakeup ? static_cast<int>(step - kWakeupSteps.begin()) : -1;
 }
 
-Sector answer(Controller& controller, const Sector& frame) {
+bool isWakeupSector(const Sector& sector) { return wakeupStep(sector) >= 0; }
+
+Sector answer(DriveSet& set, int controller, const Sector& frame) {
     Sector reply{};
     putU32(reply.data() + kFrameSignature, kSignatureWord);
     std::memcpy(reply.data() + kFrameSequence, frame.data() + kFrameSequence, 4);
@@ -123,7 +131,9 @@ Sector answer(Controller& controller, const Sector& frame) {
     // The payload may run to the end of the sector (the status block's
     // controller id sits where a request has its tag), so a reply carries
     // no tag and no CRC.
-    reply[kFrameStatus] = carryOut(controller, frame, reply);
+    const Command command{frame[kFrameClass], frame[kFrameCode]};
+    reply[kFrameStatus] = command == kCmdWriteConfig ? writeConfiguration(set, controller, frame)
+                                                     : carryOut(set.controller(controller), frame, reply);
     return reply;
 }
 

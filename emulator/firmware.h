@@ -19,11 +19,13 @@ constexpr uint8_t kStatusBadRequest = 0x03;
 bool isCommandFrame(const Sector& sector);
 // A wake-up sector carries the marker, one of the step words and a matching CRC.
 bool isWakeupSector(const Sector& sector);
+// The step number 0-3 of a wake-up sector; -1 for any other sector.
+int wakeupStep(const Sector& sector);
 
-// Carries out the command in `frame` on `controller` and returns the reply
-// frame: the request's sequence number, target 0, its class and code, the
-// status and the payload where the host reads it.
-Sector answer(Controller& controller, const Sector& frame);
+// Carries out the command in `frame` on controller `controller` of `set`
+// and returns the reply frame: the request's sequence number, target 0, its
+// class and code, the status and the payload where the host reads it.
+Sector answer(DriveSet& set, int controller, const Sector& frame);
 
 // The reply as a faulty drive passes it on.
 void applyReplyFaults(Sector& reply, const DriveFaults& faults);

@@ -86,7 +86,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Membership, flag, raidSlot, memb
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RaidMember, present, attribute, membershipSlot, port, offset, size)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RaidSet, existence, name, serial, size, state, level, backup,
                                                 extraFlags, attribute, rebuildSlot, rebuildPosition, password,
-                                                members, media)
+                                                secondText, members, media)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ControllerStatus, firstStatusByte, modeBits, statusWord,
                                                 featureFlags, firstText, secondText)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Presented, controller, kind, index)
@@ -140,10 +140,10 @@ void from_json(const json& j, SpiFlash& flash) {
     }
 }
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, id, ports, raids, status, eventFlags, flash)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, id, ports, raids, status, eventFlags, flash, pendingNames)
 
 void to_json(json& j, const Drive& drive) {
-    j = json{{"kind", drive.kind}, {"faults", drive.faults}};
+    j = json{{"kind", drive.kind}, {"faults", drive.faults}, {"wakeSteps", drive.wakeSteps}};
     if (drive.kind == DriveKind::Plain) j["plain"] = drive.plain;
     if (drive.kind == DriveKind::Presented) j["presented"] = drive.presented;
     json pending = json::array();
@@ -159,6 +159,7 @@ void from_json(const json& j, Drive& drive) {
     drive = Drive{};
     j.at("kind").get_to(drive.kind);
     j.at("faults").get_to(drive.faults);
+    drive.wakeSteps = j.value("wakeSteps", uint8_t{0});
     if (drive.kind == DriveKind::Plain) j.at("plain").get_to(drive.plain);
     if (drive.kind == DriveKind::Presented) j.at("presented").get_to(drive.presented);
     for (const json& p : j.value("pending", json::array())) {
@@ -173,6 +174,7 @@ void from_json(const json& j, Drive& drive) {
 json toJson(const DriveSetData& data) {
     return json{{"format", kFormat},
                 {"serialCounter", data.serialCounter},
+                {"strictWakeup", data.strictWakeup},
                 {"drives", data.drives},
                 {"controllers", data.controllers}};
 }
@@ -182,6 +184,7 @@ DriveSetData fromJson(const json& j) {
         if (j.at("format") != kFormat) throw Error("the state is not in the format " + std::string(kFormat));
         DriveSetData data;
         j.at("serialCounter").get_to(data.serialCounter);
+        data.strictWakeup = j.value("strictWakeup", false);
         j.at("drives").get_to(data.drives);
         j.at("controllers").get_to(data.controllers);
         return data;

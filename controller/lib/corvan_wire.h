@@ -89,6 +89,35 @@ constexpr size_t kRaidMembersOffset = 164;
 
 constexpr size_t kConfigBlockSize = 480;
 constexpr size_t kPropertyBlockSize = 76;
+
+// --- Request blocks the firmware reads --------------------------------------
+
+// Configuration block (CmdWriteConfig): twenty 16-byte member entries, then
+// five 32-byte RAID entries, one per set to create.
+constexpr int kConfigMemberEntries = 20;
+constexpr size_t kConfigMemberEntrySize = 16;
+constexpr size_t kConfigRaidEntries = 320;
+constexpr size_t kConfigRaidEntrySize = 32;
+constexpr uint16_t kConfigKeptDataMark = 0xA1;  // RAID entry byte 6 of a set that keeps member 0's data
+
+// Operation codes of a member entry.
+enum : uint8_t {
+    kOpCreate = 0xF4,
+    kOpCreateKeepData = 0xB5,
+    kOpTakeAlong = 0x48,          // a member of an existing set that the creation takes along
+    kOpTakeAlongKeepData = 0x09,
+    kOpDelete = 0xD8,
+    kOpDeleteKeepData = 0x99,
+};
+
+// Property block (CmdSetProperty, from frame byte 12).
+constexpr uint8_t kPropertyNames = 1;
+constexpr uint8_t kPropertySetupPassword = 2;
+constexpr size_t kPropertyFirstText = 4;    // 40 bytes
+constexpr size_t kPropertySecondText = 44;  // 24 bytes
+constexpr size_t kPropertyPassword = 68;    // 8 bytes
+constexpr size_t kPropertyFirstTextSize = 40;
+constexpr size_t kPropertySecondTextSize = 24;
 constexpr size_t kSpiBlockSize = 480;
 constexpr size_t kAtaBufferSize = 480;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "controller_access.h"
 #include "drive_access.h"
 #include "drive_lock.h"
 #include "library_state.h"
@@ -21,28 +22,11 @@ namespace {
 constexpr uint32_t kOneGigabyte = 32;  // in 32 MiB units
 constexpr uint32_t kSummaryDividend = 0x149970;  // 1350000
 
-bool validController(int controller) { return controller >= 0 && controller < kMaxControllers; }
 bool validPort(int port) { return port >= 0 && port < kPortCount; }
 bool validRaidSlot(int slot) { return slot >= 0 && slot < kRaidSlotCount; }
 
-// Opens controller `controller`'s drive and runs `work` with it and the
-// command sector under the drive lock; the drive is closed again before this
-// returns. False when no controller is recorded at that index, the lock
-// can't be had or the drive does not open.
-template <typename Work>
-bool withController(int controller, Work&& work) {
-    if (!validController(controller)) return false;
-    const CONTROLLER_SLOT& slot = Library().slots[controller];
-    if (slot.commandSector == 0) return false;
-    const DriveLock lock;
-    if (!lock.held()) return false;
-    std::unique_ptr<OpenDrive> drive = OpenDevicePath(slot.devicePath);
-    if (!drive) return false;
-    return work(drive.get(), slot.commandSector);
-}
-
 bool readStatusBlock(int controller, std::array<uint8_t, kReplyPayloadSize>& status) {
-    return withController(controller,
+    return WithController(controller,
                           [&](OpenDrive* drive, uint32_t sector) { return GetStatusBlock(drive, sector, status.data()); });
 }
 
@@ -158,7 +142,7 @@ Membership membershipOf(const DISK_PORT& port, int which) {
 // --- Reading a controller --------------------------------------------------------
 
 bool GetControllerInfo(int controller, CONTROLLER_INFO* out) {
-    if (!out || !validController(controller)) return false;
+    if (!out || !ValidControllerIndex(controller)) return false;
     // The header is ours, not the controller's; take it first, since `out`
     // may be the very table entry it comes from.
     const CONTROLLER_INFO& recorded = Library().currentInfo[controller];
@@ -168,7 +152,7 @@ bool GetControllerInfo(int controller, CONTROLLER_INFO* out) {
 
     std::array<uint8_t, kPortTableSize> ports{};
     std::array<std::array<uint8_t, kRaidEntrySize>, kRaidSlotCount> raids{};
-    const bool read = withController(controller, [&](OpenDrive* drive, uint32_t sector) {
+    const bool read = WithController(controller, [&](OpenDrive* drive, uint32_t sector) {
         if (!GetPortTable(drive, sector, ports.data())) return false;
         for (int r = 0; r < kRaidSlotCount; ++r)
             if (!GetRaidEntry(drive, sector, static_cast<uint8_t>(r), raids[r].data())) return false;
@@ -188,7 +172,7 @@ bool GetControllerInfo(int controller, CONTROLLER_INFO* out) {
 bool GetPortInfo(int controller, int port, DISK_PORT* out) {
     if (!out || !validPort(port)) return false;
     std::array<uint8_t, kPortTableSize> ports{};
-    if (!withController(controller, [&](OpenDrive* drive, uint32_t sector) {
+    if (!WithController(controller, [&](OpenDrive* drive, uint32_t sector) {
             return GetPortTable(drive, sector, ports.data());
         }))
         return false;
@@ -199,7 +183,7 @@ bool GetPortInfo(int controller, int port, DISK_PORT* out) {
 bool GetRaidInfo(int controller, int raidSlot, RAID_PORT* out) {
     if (!out || !validRaidSlot(raidSlot)) return false;
     std::array<uint8_t, kRaidEntrySize> entry{};
-    if (!withController(controller, [&](OpenDrive* drive, uint32_t sector) {
+    if (!WithController(controller, [&](OpenDrive* drive, uint32_t sector) {
             return GetRaidEntry(drive, sector, static_cast<uint8_t>(raidSlot), entry.data());
         }))
         return false;
@@ -218,7 +202,7 @@ bool GetSmartData(int controller, int port, SMART_DATA* out) {
     if (!out || !validPort(port)) return false;
     std::array<uint8_t, kSmartBlockSize> data{};
     std::array<uint8_t, kSmartBlockSize> thresholds{};
-    if (!withController(controller, [&](OpenDrive* drive, uint32_t sector) {
+    if (!WithController(controller, [&](OpenDrive* drive, uint32_t sector) {
             return readSmartBlock(drive, sector, port, kSmartReadData, data.data()) &&
                    readSmartBlock(drive, sector, port, kSmartReadThresholds, thresholds.data());
         }))

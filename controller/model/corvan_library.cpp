@@ -1,6 +1,8 @@
+#include "events.h"
 #include "firmware_update.h"
 #include "instance.h"
 #include "queries.h"
+#include "raid_config.h"
 #include "raid_library.h"
 #include "scan.h"
 #include "sysdisk.h"
@@ -25,12 +27,20 @@ bool Lib::GetControllerStatus(int controller, CONTROLLER_STATUS* out) {
 bool Lib::GetSmartData(int controller, int port, SMART_DATA* out) { return corvan::GetSmartData(controller, port, out); }
 int32_t Lib::GetRebuildPercent(int controller, int raidSlot) { return corvan::GetRebuildPercent(controller, raidSlot); }
 
-// Events and configuration: these answer "failed" until the library offers them.
-bool Lib::PollControllerEvents(int, int32_t*) { return false; }
-int32_t Lib::ControllerEvent(int, CONTROLLER_INFO*, CONTROLLER_EVENT[10], int32_t*) { return -1; }
-bool Lib::WriteRaidConfig(int, int32_t, const RAID_SETUP*, int32_t, const RAID_SETUP*, int32_t) { return false; }
-int32_t Lib::GetRaidCapacity(const RAID_SETUP&) { return 0; }
-bool Lib::SetSetupPassword(int, int, const char*) { return false; }
+bool Lib::PollControllerEvents(int controller, int32_t* kind) { return corvan::PollControllerEvents(controller, kind); }
+int32_t Lib::ControllerEvent(int controller, CONTROLLER_INFO* previous, CONTROLLER_EVENT events[10], int32_t* count) {
+    return corvan::ControllerEvent(controller, previous, events, count);
+}
+
+bool Lib::WriteRaidConfig(int controller, int32_t count1, const RAID_SETUP* list1, int32_t count2,
+                          const RAID_SETUP* list2, int32_t mode) {
+    return corvan::WriteRaidConfig(controller, count1, list1, count2, list2, mode);
+}
+int32_t Lib::GetRaidCapacity(const RAID_SETUP& request) { return corvan::GetRaidCapacity(&request); }
+// The password is the first eight bytes of the block.
+bool Lib::SetSetupPassword(int controller, int raidSlot, const char* block) {
+    return corvan::SetSetupPassword(controller, raidSlot, block);
+}
 
 int32_t Lib::GetDiskMbrs(int controller, DISK_MBR_ENTRY out[5]) { return corvan::GetDiskMbrs(controller, out); }
 bool Lib::GetSystemDiskSignature(uint8_t out[4]) { return corvan::GetSystemDiskSignature(out); }

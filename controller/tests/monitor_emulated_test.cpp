@@ -73,7 +73,9 @@ TEST_F(EmulatedMonitorTest, APluggedDiskIsReportedWithinOneCycle) {
 
     emu({"plug", "0", "1", "--serial", "NEWDISK"});
     ASSERT_TRUE(monitor.runCycle());
-    EXPECT_EQ(log.lines, QStringList{QStringLiteral("state(1,1,[20])")});
+    // The new drive gives a controller-set report; the controller's own
+    // event flags then give the plugged disk in the same cycle.
+    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("state(1,1,[20])"), QStringLiteral("state(1,1,[14])")}));
     EXPECT_TRUE(recordsHoldDisk("NEWDISK"));
     EXPECT_EQ(g_RaidAPI.controllerCount(), 2);
 }

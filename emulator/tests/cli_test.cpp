@@ -120,6 +120,46 @@ TEST_F(CorvanEmuTest, HoldsARaidSetAsCreatedBefore) {
     EXPECT_EQ(show()["controllers"][0]["raids"].size(), 0u);
 }
 
+TEST_F(CorvanEmuTest, FailsAMemberRebuildsAndWakesStrictly) {
+    const std::string help = emu({"--help"}).out;
+    for (const char* usage : {"fail C PORT", "rebuild C SLOT [--to PERCENT]", "finish-rebuild C SLOT", "strict on|off"})
+        EXPECT_NE(help.find(usage), std::string::npos) << usage;
+
+    ok({"init"});
+    ok({"add-controller"});
+    for (const char* port : {"0", "1"}) ok({"plug", "0", port});
+    ok({"create-raid", "0", "mirror", "0", "1"});
+    const auto mirror = [&] { return show()["controllers"][0]["raids"][0]; };
+
+    ok({"fail", "0", "1"});
+    EXPECT_EQ(mirror()["state"], 1);
+    EXPECT_EQ(show()["controllers"][0]["ports"][1]["state"], 0);
+    ok({"plug", "0", "1"});
+    EXPECT_EQ(mirror()["state"], 2);
+    EXPECT_EQ(mirror()["rebuildSlot"], 1);
+    ok({"rebuild", "0", "0", "--to", "50"});
+    EXPECT_EQ(mirror()["rebuildPosition"], (mirror()["size"].get<uint32_t>() * 50 + 99) / 100);
+    EXPECT_EQ(show()["controllers"][0]["eventFlags"][5], 0x01);
+    ok({"finish-rebuild", "0", "0"});
+    EXPECT_EQ(mirror()["state"], 3);
+    EXPECT_EQ(mirror()["rebuildSlot"], 15);
+
+    ok({"strict", "on"});
+    EXPECT_EQ(show()["strictWakeup"], true);
+    EXPECT_NE(ok({"show"}).find("strict wake-up: on"), std::string::npos);
+    ok({"strict", "off"});
+    EXPECT_EQ(show()["strictWakeup"], false);
+
+    const std::string before = slurp(dir / "state.json");
+    const std::string d = dir.string();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {d, "fail", "0", "3"}, {d, "rebuild", "0", "0", "--to", "100"}, {d, "rebuild", "0", "4"},
+             {d, "finish-rebuild", "0", "0"}, {d, "strict", "maybe"}, {d, "strict"}}) {
+        EXPECT_EQ(emu(args).code, 2) << args[1] << " " << args[2];
+        EXPECT_EQ(slurp(dir / "state.json"), before);
+    }
+}
+
 TEST_F(CorvanEmuTest, BadArgumentsChangeNothingAndExitWithTwo) {
     ok({"init"});
     ok({"add-controller"});

@@ -42,8 +42,13 @@ Commands:
        [--entry] [--slot S] [--drive N]
       A single disk on port PORT of controller C, presented as a drive. With
       --entry the controller keeps it as a one-member entry in RAID slot S.
+      On a port where a RAID set misses its member the disk takes that
+      member's place: the set rebuilds onto it, or turns Normal or Degrade.
   unplug C PORT
       Pulls the disk; a RAID set that loses a member turns Degrade or Broken.
+  fail C PORT
+      A member disk fails and is gone: its RAID set degrades or breaks (a
+      running rebuild goes on only when it does not need that disk).
   create-raid C LEVEL PORT... [--name N] [--slot S] [--state STATE] [--backup]
        [--rebuild-slot R] [--rebuild-position P] [--password P] [--drive N|none]
       Holds a RAID set as if it had been created before. LEVEL: stripe, mirror,
@@ -51,6 +56,12 @@ Commands:
       rebuilding, normal, expansion, backup or 0-5.
   set-raid C SLOT [--state STATE] [--rebuild-slot R] [--rebuild-position P]
       Changes a set's state or rebuild and raises its event flag.
+  rebuild C SLOT [--to PERCENT] [--member M]
+      Starts a rebuild of a redundant set onto member M (default the last),
+      or moves a running one on to PERCENT (default ten points further, at
+      most 99), raising the rebuild-progress flag.
+  finish-rebuild C SLOT
+      Ends a running rebuild: the set is Normal.
   delete-raid C SLOT
       Removes a RAID set; its disks become single disks.
   move-drive FROM TO
@@ -62,6 +73,9 @@ Commands:
       the K-th read), never-answer, wrong-sequence, wrong-class, wrong-code,
       wrong-target, status S (the reply carries status S).
   fault DRIVE clear
+  strict on|off
+      Strict wake-up: the firmware answers a drive's frames only after the
+      four wake-up steps were written there. "on" puts every drive to sleep.
   show [--json]
       Controllers, ports, RAID sets, the drives and their numbers.
 
@@ -253,6 +267,7 @@ std::string describeRaid(const RaidSet& set) {
 }
 
 void showText(const DriveSet& set, std::ostream& out) {
+    if (set.data().strictWakeup) out << "strict wake-up: on\n";
     for (int n = 0; n < kDriveCount; ++n) {
         const Drive& d = set.drive(n);
         if (d.kind != DriveKind::Empty) out << "drive " << n << ": " << describeDrive(set, n) << '\n';
@@ -330,12 +345,19 @@ void showJson(const DriveSet& set, std::ostream& out) {
         controllers.push_back({{"index", c}, {"id", ctl.id}, {"eventFlags", ctl.eventFlags}, {"ports", ports},
                                {"raids", raids}});
     }
-    out << json{{"drives", drives}, {"controllers", controllers}}.dump(2) << '\n';
+    out << json{{"drives", drives}, {"controllers", controllers}, {"strictWakeup", set.data().strictWakeup}}.dump(2)
+        << '\n';
 }
 
 // --- Commands --------------------------------------------------------------------------------
 
 using Words = std::vector<std::string>;
+
+// C and the second positional (a port or RAID slot) of a command with two positionals.
+std::pair<int, int> controllerAnd(const Arguments& args, const char* form, int high, const char* what) {
+    expectPositional(args, 2, 2, form);
+    return {parseIndex(args.positional[0], kMaxControllers - 1, "C"), parseIndex(args.positional[1], high, what)};
+}
 
 int cmdAddDisk(DriveSet& set, const Words& words, std::ostream& out) {
     const Arguments args = parseArguments(words, {"--gpt"}, {"--model", "--serial", "--capacity-gb", "--first-lba", "--drive"});
@@ -376,10 +398,8 @@ int cmdPlug(DriveSet& set, const Words& words, std::ostream&) {
 }
 
 int cmdUnplug(DriveSet& set, const Words& words, std::ostream&) {
-    const Arguments args = parseArguments(words, {}, {});
-    expectPositional(args, 2, 2, "unplug C PORT");
-    set.unplugDisk(parseIndex(args.positional[0], kMaxControllers - 1, "C"),
-                   parseIndex(args.positional[1], kPortCount - 1, "PORT"));
+    const auto [c, port] = controllerAnd(parseArguments(words, {}, {}), "unplug C PORT", kPortCount - 1, "PORT");
+    set.unplugDisk(c, port);
     return 0;
 }
 
@@ -423,11 +443,41 @@ int cmdSetRaid(DriveSet& set, const Words& words, std::ostream&) {
     return 0;
 }
 
-int cmdDeleteRaid(DriveSet& set, const Words& words, std::ostream&) {
+int cmdFail(DriveSet& set, const Words& words, std::ostream&) {
+    const auto [c, port] = controllerAnd(parseArguments(words, {}, {}), "fail C PORT", kPortCount - 1, "PORT");
+    set.failDisk(c, port);
+    return 0;
+}
+
+int cmdRebuild(DriveSet& set, const Words& words, std::ostream&) {
+    const Arguments args = parseArguments(words, {}, {"--to", "--member"});
+    const auto [c, slot] = controllerAnd(args, "rebuild C SLOT [--to PERCENT] [--member M]", kRaidSlotCount - 1, "SLOT");
+    const int percent = args.has("--to") ? static_cast<int>(parseNumber(args.text("--to", ""), 0, 99, "--to")) : -1;
+    const int member = args.has("--member") ? parseIndex(args.text("--member", ""), kPortCount - 1, "--member") : -1;
+    set.rebuild(c, slot, percent, member);
+    return 0;
+}
+
+int cmdFinishRebuild(DriveSet& set, const Words& words, std::ostream&) {
+    const auto [c, slot] =
+        controllerAnd(parseArguments(words, {}, {}), "finish-rebuild C SLOT", kRaidSlotCount - 1, "SLOT");
+    set.finishRebuild(c, slot);
+    return 0;
+}
+
+int cmdStrict(DriveSet& set, const Words& words, std::ostream&) {
     const Arguments args = parseArguments(words, {}, {});
-    expectPositional(args, 2, 2, "delete-raid C SLOT");
-    set.deleteRaid(parseIndex(args.positional[0], kMaxControllers - 1, "C"),
-                   parseIndex(args.positional[1], kRaidSlotCount - 1, "SLOT"));
+    expectPositional(args, 1, 1, "strict on|off");
+    const std::string& mode = args.positional[0];
+    if (mode != "on" && mode != "off") throw UsageError("expected: strict on|off");
+    set.setStrictWakeup(mode == "on");
+    return 0;
+}
+
+int cmdDeleteRaid(DriveSet& set, const Words& words, std::ostream&) {
+    const auto [c, slot] =
+        controllerAnd(parseArguments(words, {}, {}), "delete-raid C SLOT", kRaidSlotCount - 1, "SLOT");
+    set.deleteRaid(c, slot);
     return 0;
 }
 
@@ -491,7 +541,8 @@ const std::map<std::string, Command>& commands() {
         {"add-disk", cmdAddDisk},     {"remove-disk", cmdRemoveDisk}, {"add-controller", cmdAddController},
         {"plug", cmdPlug},            {"unplug", cmdUnplug},          {"create-raid", cmdCreateRaid},
         {"delete-raid", cmdDeleteRaid}, {"set-raid", cmdSetRaid}, {"move-drive", cmdMoveDrive}, {"events", cmdEvents},
-        {"fault", cmdFault},          {"show", cmdShow},
+        {"fault", cmdFault},          {"show", cmdShow},              {"fail", cmdFail},
+        {"rebuild", cmdRebuild},      {"finish-rebuild", cmdFinishRebuild}, {"strict", cmdStrict},
     };
     return table;
 }
