@@ -2,12 +2,15 @@
 // drive set that corvan-emu changes from outside, as while the manager runs.
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include "corvan_wire.h"
 #include "emulated_backend.h"
 #include "library_state.h"
+#include "queries.h"
 #include "monitor_test_support.h"
 
 namespace {
@@ -89,6 +92,42 @@ TEST_F(EmulatedMonitorTest, TheLastControllerGoneIsReportedAsNotOk) {
     ASSERT_TRUE(monitor.runCycle());
     EXPECT_EQ(log.lines, QStringList{QStringLiteral("state(0,1,[20])")});
     EXPECT_EQ(g_RaidAPI.controllerCount(), 0);
+}
+
+TEST_F(EmulatedMonitorTest, TheConfigureThreadCreatesAMirrorOnTheController) {
+    emu({"plug", "0", "1", "--serial", "FIRST1"});
+    ASSERT_EQ(g_RaidAPI.enumerateControllers(), 2);
+    CONTROLLER_RECORD records[4];
+    ASSERT_EQ(g_RaidAPI.copyRecords(records), 2);
+    const int controller = records[0].info.ports[1].state != 0 ? 0 : 1;
+    RAID_SETUP mirror{};
+    ASSERT_TRUE(g_RaidAPI.planRaid(records[controller].info, corvan::kLevelMirror, &mirror, 0));
+
+    ConfigureRaidThread thread;
+    bool finished = false, succeeded = false;
+    int finishedOperation = 0;
+    QEventLoop loop;
+    QObject::connect(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure, &loop, [&](bool ok, int op) {
+        finished = true;
+        succeeded = ok;
+        finishedOperation = op;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    thread.setParams(static_cast<uint8_t>(controller), &mirror, 1, nullptr, 0, ConfigureRaidThread::Create);
+    thread.start();
+    loop.exec();
+    thread.wait();
+
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(finishedOperation, ConfigureRaidThread::Create);
+    // The controller now presents the set: a new scan finds it.
+    ASSERT_EQ(g_RaidAPI.enumerateControllers(), 2);
+    ASSERT_EQ(g_RaidAPI.copyRecords(records), 2);
+    int raids = 0;
+    for (int c = 0; c < 2; ++c) raids += corvan::CountRaids(&records[c].info, nullptr);
+    EXPECT_EQ(raids, 1);
 }
 
 }  // namespace
