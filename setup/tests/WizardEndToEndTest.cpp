@@ -275,6 +275,46 @@ TEST_P(EndBeforeTheRunTest, SecondSetupEndsAtOnceAndNothingIsInstalled)
 INSTANTIATE_TEST_SUITE_P(Buttons, EndBeforeTheRunTest, ::testing::Values(IDCANCEL, IDC_CLOSE),
                          [](const auto& info) { return info.param == IDCANCEL ? "Cancel" : "CloseButton"; });
 
+struct SectionCase {
+    const char* name;
+    const wchar_t* parameters;
+    bool brandingPicture;
+    const wchar_t* appName;
+};
+
+void PrintTo(const SectionCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class SettingsSectionTest : public WizardTest, public ::testing::WithParamInterface<SectionCase> {};
+
+// Without parameters the branding picture chooses the branded section;
+// with a parameter that is no command the plain section is read even on
+// branded media.
+TEST_P(SettingsSectionTest, ParametersDecideTheBrandingCheck)
+{
+    const SectionCase& test = GetParam();
+    MediaOptions options;
+    options.ini = "[Customized_Setting]\r\nAppName=Plain Manager\r\n"
+                  "[ORBANIC_Customized_Setting]\r\nAppName=Ferrant Manager\r\n";
+    options.brandingPicture = test.brandingPicture;
+    SetupSession wizard(BuildMedia(options) + L"setup.exe", test.parameters);
+    ASSERT_TRUE(wizard.WaitForWizard());
+    EXPECT_EQ(wizard.Caption(), std::wstring(test.appName) + L" - Installation Wizard");
+    wizard.Click(IDCANCEL);
+    EXPECT_EQ(wizard.WaitForExit(), std::optional<DWORD>(0));
+}
+
+const SectionCase kSectionCases[] = {
+    {"NoParametersOnBrandedMedia", L"", true, kAppName},
+    {"NoParametersOnPlainMedia", L"", false, kPlainAppName},
+    {"OtherParameterOnBrandedMedia", L"-x", true, kPlainAppName},
+};
+
+INSTANTIATE_TEST_SUITE_P(Media, SettingsSectionTest, ::testing::ValuesIn(kSectionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The language library is named after the program's ".exe": without one
 // there is no wizard, while the silent install needs no texts.
 TEST_F(WizardTest, ProgramWithoutExeShowsNoWizardButInstallsSilently)
