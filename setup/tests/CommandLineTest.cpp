@@ -1,5 +1,5 @@
-// The setup program's parameters.
-#include "CommandLine.h"
+// The setup program's parameters, as the class layer hands them over.
+#include "SetupApp.h"
 
 #include <gtest/gtest.h>
 
@@ -9,32 +9,33 @@ namespace {
 
 struct ParameterCase {
     std::vector<const wchar_t*> args;
-    bool uninstall;
-    bool silent;
+    BOOL uninstall;
+    BOOL silent;
 };
 
-TEST(ParseSetupParametersTest, RecognisesBothWordsInAnyForm)
+TEST(SetupCommandLineInfoTest, RecognisesBothWordsInAnyForm)
 {
     const ParameterCase cases[] = {
-        {{}, false, false},
-        {{L"s"}, false, true},
-        {{L"-S"}, false, true},
-        {{L"/s"}, false, true},
-        {{L"/DELPKG"}, true, false},
-        {{L"s", L"delpkg"}, true, true},
-        {{L"delpkg", L"s"}, true, true},
-        {{L"-x"}, false, false},
-        {{L"--s"}, false, false},
-        {{L"silent"}, false, false},
+        {{}, FALSE, FALSE},
+        {{L"s"}, FALSE, TRUE},
+        {{L"-S"}, FALSE, TRUE},
+        {{L"/s"}, FALSE, TRUE},
+        {{L"/DELPKG"}, TRUE, FALSE},
+        {{L"s", L"delpkg"}, TRUE, TRUE},
+        {{L"delpkg", L"s"}, TRUE, TRUE},
+        {{L"-x"}, FALSE, FALSE},
+        {{L"--s"}, FALSE, FALSE},
+        {{L"silent"}, FALSE, FALSE},
     };
     for (const ParameterCase& test : cases) {
-        SetupCommandLine parsed = ParseSetupParameters(static_cast<int>(test.args.size()), test.args.data());
+        CSetupCommandLineInfo parsed;
+        CWinApp::ParseArguments(parsed, static_cast<int>(test.args.size()), test.args.data());
         std::string shown;
         for (const wchar_t* arg : test.args)
             shown += std::string(arg, arg + wcslen(arg)) + " ";
-        EXPECT_EQ(parsed.uninstall, test.uninstall) << shown;
-        EXPECT_EQ(parsed.silent, test.silent) << shown;
-        EXPECT_EQ(parsed.parameterCount, static_cast<int>(test.args.size())) << shown;
+        EXPECT_EQ(parsed.m_bUninstall, test.uninstall) << shown;
+        EXPECT_EQ(parsed.m_bSilent, test.silent) << shown;
+        EXPECT_EQ(parsed.m_nParameters, static_cast<int>(test.args.size())) << shown;
     }
 }
 

@@ -1,5 +1,6 @@
 // The language libraries of the media and the choice among them.
 #include "LanguageLibrary.h"
+#include "SetupApp.h"
 #include "SetupSettings.h"
 #include "TestFiles.h"
 
@@ -30,7 +31,7 @@ TEST(LanguageLibrariesTest, EachCarriesItsOwnTextsForEveryId)
     std::set<std::wstring> installButtons;
     for (const wchar_t* language : kLanguages) {
         std::wstring path = MediaFolder() + L"setup" + language + L".dll";
-        HMODULE library = LoadLibraryW(path.c_str());
+        HMODULE library = LoadLanguageLibraryFile(path.c_str());
         ASSERT_NE(library, nullptr) << Narrow(path);
         for (UINT id : kStringIds)
             EXPECT_FALSE(LoadText(library, id).empty()) << Narrow(language) << " id " << id;
@@ -42,12 +43,14 @@ TEST(LanguageLibrariesTest, EachCarriesItsOwnTextsForEveryId)
     EXPECT_EQ(installButtons.size(), std::size(kLanguages)) << "every language has its own translation";
 }
 
-TEST(LanguageLibraryNameTest, StemIsThePathBeforeTheFirstExe)
+TEST(LanguageLibraryNameTest, StemIsThePathBeforeTheExeThatEndsIt)
 {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
         {L"d:\\setup\\setup.exe", L"d:\\setup\\setupDEU.DLL"},
-        {L"d:\\a.exe.d\\setup.exe", L"d:\\aDEU.DLL"},
+        {L"d:\\a.exe.d\\setup.exe", L"d:\\a.exe.d\\setupDEU.DLL"},
         {L"d:\\setup\\setup.com", L""},
+        {L"d:\\setup.exe\\setup", L""},
+        {L".exe", L""},
     };
     for (const auto& [program, expected] : cases) {
         wchar_t name[MAX_PATH];
@@ -89,7 +92,7 @@ TEST_F(TryLanguageDllTest, LoadsTheLanguageOrTheEnglishFallback)
     };
     for (const LanguageCase& test : cases) {
         g_bGermanFolders = FALSE;
-        HMODULE library = TryLanguageDll(programPath_.c_str(), test.language);
+        HMODULE library = CSetupApp::TryLanguageDll(programPath_.c_str(), test.language);
         ASSERT_NE(library, nullptr) << test.language;
         EXPECT_EQ(LoadText(library, 2), test.cancelText) << test.language;
         EXPECT_EQ(g_bGermanFolders, test.germanFolders) << test.language;

@@ -66,24 +66,44 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM context)
 }
 
 // The text of a message box lies in its static control 0xFFFF.
-void AnswerMessageBoxes(DWORD processId, std::vector<MessageBoxSeen>& seen, std::vector<HWND>& answered)
+constexpr int kMessageBoxText = 0xFFFF;
+
+bool IsMessageBox(HWND dialog)
+{
+    return GetDlgItem(dialog, kMessageBoxText) != nullptr;
+}
+
+std::vector<HWND> ProcessDialogs(DWORD processId)
 {
     ProcessWindows search{processId, {}};
     EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
-    for (HWND dialog : search.dialogs) {
-        if (std::find(answered.begin(), answered.end(), dialog) != answered.end())
+    return search.dialogs;
+}
+
+} // namespace
+
+void AnswerMessageBoxes(DWORD processId, std::vector<MessageBoxSeen>& seen, std::vector<HWND>& answered)
+{
+    for (HWND dialog : ProcessDialogs(processId)) {
+        if (!IsMessageBox(dialog) || std::find(answered.begin(), answered.end(), dialog) != answered.end())
             continue;
         wchar_t title[256] = {};
         wchar_t text[1024] = {};
         GetWindowTextW(dialog, title, 256);
-        GetDlgItemTextW(dialog, 0xFFFF, text, 1024);
+        GetDlgItemTextW(dialog, kMessageBoxText, text, 1024);
         seen.push_back({title, text});
         answered.push_back(dialog);
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     }
 }
 
-} // namespace
+HWND FindProcessDialog(DWORD processId)
+{
+    for (HWND dialog : ProcessDialogs(processId))
+        if (!IsMessageBox(dialog))
+            return dialog;
+    return nullptr;
+}
 
 std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& key, const std::wstring& name,
                                                REGSAM view)

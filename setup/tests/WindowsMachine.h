@@ -43,6 +43,13 @@ struct SetupRunResult {
     std::vector<MessageBoxSeen> messageBoxes;
 };
 
+// Answers the message boxes that the process shows with OK and records
+// them; answered holds those answered before.
+void AnswerMessageBoxes(DWORD processId, std::vector<MessageBoxSeen>& seen, std::vector<HWND>& answered);
+
+// The visible dialog of the process that is not a message box, or null.
+HWND FindProcessDialog(DWORD processId);
+
 // Runs program with parameters, answers every message box it shows with OK,
 // and waits for it to end (at most timeoutMs).
 SetupRunResult RunAndAnswer(const std::wstring& program, const std::wstring& parameters, DWORD timeoutMs);

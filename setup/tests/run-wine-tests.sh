@@ -38,7 +38,7 @@ export WINEPREFIX=$scratch/prefix
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-mkdir -p "$HOME"
+mkdir -p "$HOME" "$scratch/locale"
 
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
@@ -57,6 +57,12 @@ else
     test_build=setup-x86_64
     configure_and_build "$test_build" mingw-x86_64.cmake
 fi
+
+# The language tests run the wizard under a German user interface; the
+# machine need not have that locale installed.
+localedef -i de_DE -f UTF-8 "$scratch/locale/de_DE.UTF-8" >/dev/null 2>&1 ||
+    echo "--- cannot build the German locale: the language tests will fail"
+export SETUP_LOCALE_DIR=$scratch/locale
 
 echo "--- preparing a fresh Wine prefix"
 timeout 300 "$SETUP_WINE" wineboot -i >/dev/null 2>&1

@@ -20,6 +20,8 @@ void writeMainWindowPictures(PictureFolder& folder);
 void writePopupPictures(PictureFolder& folder);
 void writeIconPictures(PictureFolder& folder);
 void writeModeButtonPictures(PictureFolder& folder);
+// The setup program's wizard pictures and icon (not part of the manager's skin).
+void writeSetupPictures(PictureFolder& folder);
 
 // Pieces shared between the families.
 QImage mainWindowBackground();

@@ -26,41 +26,130 @@ void putLe32(QByteArray& bytes, quint32 value)
     bytes.append(raw, 4);
 }
 
-QByteArray bmpBytes(const QImage& picture)
+// The pixel rows of a device-independent bitmap, bottom-up: 24 bits (blue,
+// green, red) or 32 bits (blue, green, red, alpha), each row padded to 4 bytes.
+QByteArray dibPixels(const QImage& picture, int bitsPerPixel)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    const int rowBytes = (rgb.width() * 3 + 3) & ~3;
-    const quint32 pixelBytes = quint32(rowBytes) * quint32(rgb.height());
+    // Without an alpha channel a picture is taken as it shows over black.
+    const QImage argb = picture.convertToFormat(bitsPerPixel == 32 ? QImage::Format_ARGB32
+                                                                   : QImage::Format_RGB32);
+    const int bytesPerPixel = bitsPerPixel / 8;
+    const int rowBytes = (argb.width() * bytesPerPixel + 3) & ~3;
+    QByteArray pixels;
+    pixels.reserve(rowBytes * argb.height());
+    for (int y = argb.height() - 1; y >= 0; --y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < argb.width(); ++x) {
+            char* pixel = row.data() + bytesPerPixel * x;
+            pixel[0] = char(qBlue(line[x]));
+            pixel[1] = char(qGreen(line[x]));
+            pixel[2] = char(qRed(line[x]));
+            if (bytesPerPixel == 4) {
+                pixel[3] = char(qAlpha(line[x]));
+            }
+        }
+        pixels.append(row);
+    }
+    return pixels;
+}
 
-    QByteArray bytes;
-    bytes.reserve(int(kBmpHeaderBytes + pixelBytes));
-    bytes.append("BM", 2);
-    putLe32(bytes, kBmpHeaderBytes + pixelBytes);
-    putLe32(bytes, 0);  // reserved
-    putLe32(bytes, kBmpHeaderBytes);
+// The 40-byte information header; `heightFactor` 2 gives an icon's header,
+// which counts the colour rows and the mask rows together.
+void putInfoHeader(QByteArray& bytes, QSize size, int bitsPerPixel, quint32 pixelBytes, int heightFactor)
+{
     putLe32(bytes, 40);
-    putLe32(bytes, quint32(rgb.width()));
-    putLe32(bytes, quint32(rgb.height()));  // positive: rows bottom-up
-    putLe16(bytes, 1);                     // planes
-    putLe16(bytes, 24);                    // bits per pixel
-    putLe32(bytes, 0);                     // no compression
+    putLe32(bytes, quint32(size.width()));
+    putLe32(bytes, quint32(size.height() * heightFactor));  // positive: rows bottom-up
+    putLe16(bytes, 1);                                      // planes
+    putLe16(bytes, quint16(bitsPerPixel));
+    putLe32(bytes, 0);  // no compression
     putLe32(bytes, pixelBytes);
-    putLe32(bytes, kDotsPerMeter);
-    putLe32(bytes, kDotsPerMeter);
+    putLe32(bytes, heightFactor == 1 ? kDotsPerMeter : 0);
+    putLe32(bytes, heightFactor == 1 ? kDotsPerMeter : 0);
     putLe32(bytes, 0);  // colours used
     putLe32(bytes, 0);  // important colours
+}
 
-    for (int y = rgb.height() - 1; y >= 0; --y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        QByteArray row(rowBytes, '\0');
-        for (int x = 0; x < rgb.width(); ++x) {
-            row[3 * x] = char(qBlue(line[x]));
-            row[3 * x + 1] = char(qGreen(line[x]));
-            row[3 * x + 2] = char(qRed(line[x]));
-        }
-        bytes.append(row);
-    }
+QByteArray bmpBytes(const QImage& picture, int bitsPerPixel)
+{
+    const QByteArray pixels = dibPixels(picture, bitsPerPixel);
+    QByteArray bytes;
+    bytes.reserve(kBmpHeaderBytes + pixels.size());
+    bytes.append("BM", 2);
+    putLe32(bytes, quint32(kBmpHeaderBytes + pixels.size()));
+    putLe32(bytes, 0);  // reserved
+    putLe32(bytes, kBmpHeaderBytes);
+    putInfoHeader(bytes, picture.size(), bitsPerPixel, quint32(pixels.size()), 1);
+    bytes.append(pixels);
     return bytes;
+}
+
+// An icon's transparency mask: one bit per pixel, set where the picture is
+// more than half transparent, rows bottom-up and padded to 4 bytes.
+QByteArray iconMask(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const int rowBytes = ((argb.width() + 31) / 32) * 4;
+    QByteArray mask;
+    for (int y = argb.height() - 1; y >= 0; --y) {
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(argb.pixel(x, y)) < 128) {
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+            }
+        }
+        mask.append(row);
+    }
+    return mask;
+}
+
+QByteArray iconImageBytes(const IconImage& image)
+{
+    QImage colours = image.picture.convertToFormat(QImage::Format_ARGB32);
+    if (image.bitsPerPixel == 24) {
+        // Without an alpha channel the hidden pixels are black, as the mask expects.
+        for (int y = 0; y < colours.height(); ++y) {
+            for (int x = 0; x < colours.width(); ++x) {
+                if (qAlpha(colours.pixel(x, y)) < 128) {
+                    colours.setPixel(x, y, qRgb(0, 0, 0));
+                }
+            }
+        }
+    }
+    const QByteArray pixels = dibPixels(colours, image.bitsPerPixel);
+    const QByteArray mask = iconMask(image.picture);
+    QByteArray bytes;
+    putInfoHeader(bytes, colours.size(), image.bitsPerPixel, quint32(pixels.size() + mask.size()), 2);
+    bytes.append(pixels);
+    bytes.append(mask);
+    return bytes;
+}
+
+QByteArray iconFileBytes(const QList<IconImage>& images)
+{
+    constexpr int kDirectoryBytes = 6;
+    constexpr int kEntryBytes = 16;
+    QByteArray directory;
+    QByteArray data;
+    putLe16(directory, 0);  // reserved
+    putLe16(directory, 1);  // an icon
+    putLe16(directory, quint16(images.size()));
+    quint32 offset = quint32(kDirectoryBytes + kEntryBytes * images.size());
+    for (const IconImage& image : images) {
+        const QByteArray bytes = iconImageBytes(image);
+        directory.append(char(image.picture.width() & 0xff));
+        directory.append(char(image.picture.height() & 0xff));
+        directory.append(char(0));  // no palette
+        directory.append(char(0));  // reserved
+        putLe16(directory, 1);      // planes
+        putLe16(directory, quint16(image.bitsPerPixel));
+        putLe32(directory, quint32(bytes.size()));
+        putLe32(directory, offset);
+        offset += quint32(bytes.size());
+        data.append(bytes);
+    }
+    return directory + data;
 }
 
 // Builds a palette image holding every colour exactly; a 16 x 16 picture has
@@ -117,11 +206,25 @@ void PictureFolder::report(const QString& name, bool ok)
     }
 }
 
-void PictureFolder::writeBmp(const QString& name, const QImage& picture)
+void PictureFolder::writeBytes(const QString& name, const QByteArray& bytes)
 {
     QFile file(folder.filePath(name));
-    const QByteArray bytes = bmpBytes(picture);
     report(name, file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+}
+
+void PictureFolder::writeBmp(const QString& name, const QImage& picture)
+{
+    writeBytes(name, bmpBytes(picture, 24));
+}
+
+void PictureFolder::writeBmp32(const QString& name, const QImage& picture)
+{
+    writeBytes(name, bmpBytes(picture, 32));
+}
+
+void PictureFolder::writeIcon(const QString& name, const QList<IconImage>& images)
+{
+    writeBytes(name, iconFileBytes(images));
 }
 
 void PictureFolder::writePalettePng(const QString& name, const QImage& picture)

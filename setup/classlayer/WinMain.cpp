@@ -1,0 +1,7 @@
+// The program's entry: runs the one application object.
+#include "WinApp.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    return AfxWinMain();
+}
