@@ -24,10 +24,10 @@ public:
     int id() const { return buttonId; }
     bool isLatched() const { return latched; }
 
-signals:
+Q_SIGNALS:
     void buttonPressed(int id);
 
-protected slots:
+protected Q_SLOTS:
     void slotPressed();
 
 protected:

@@ -23,7 +23,7 @@ public:
     void setButtonText(const QString& text);
     void drawButton(QPainter* painter);
 
-protected slots:
+protected Q_SLOTS:
     void slotPressed();
     void slotReleased();
 
