@@ -18,6 +18,7 @@
 
 #include "corvan_records.h"
 #include "sector_media.h"
+#include "spi_flash.h"
 
 namespace emu {
 
@@ -172,6 +173,7 @@ struct Controller {
     std::array<RaidSet, kRaidSlotCount> raids;
     ControllerStatus status;
     std::array<uint8_t, kEventFlagCount> eventFlags{};
+    SpiFlash flash;              // the firmware's serial flash
 };
 
 // What a controller presents as one drive.

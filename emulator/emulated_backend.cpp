@@ -109,6 +109,14 @@ std::unique_ptr<corvan::OpenDrive> EmulatedBackend::openPath(const std::string& 
 
 std::string EmulatedBackend::devicePath(int number) const { return kDevicePrefix + std::to_string(number); }
 
+bool EmulatedBackend::systemDiskSignature(uint8_t out[4]) {
+    const std::unique_ptr<corvan::OpenDrive> drive = open(0);
+    Sector lba0{};
+    if (!drive || !drive->readAt(0, lba0.data(), lba0.size())) return false;
+    std::memcpy(out, lba0.data() + corvan::kDiskSignatureOffset, 4);
+    return true;
+}
+
 void EmulatedBackend::close() {
     std::lock_guard guard(mutex_);
     try {

@@ -39,6 +39,8 @@ public:
     std::unique_ptr<corvan::OpenDrive> open(int number) override;
     std::unique_ptr<corvan::OpenDrive> openPath(const std::string& path) override;
     std::string devicePath(int number) const override;
+    // The emulated system runs from drive 0.
+    bool systemDiskSignature(uint8_t out[4]) override;
 
     // Changes the drive set (under the directory's lock, saved afterwards).
     void modify(const std::function<void(DriveSet&)>& change);

@@ -5,6 +5,7 @@
 
 #include "ata.h"
 #include "corvan_wire.h"
+#include "spi_flash.h"
 
 namespace emu::firmware {
 
@@ -90,6 +91,8 @@ uint8_t carryOut(Controller& ctl, const Sector& frame, Sector& reply) {
         encodeRaidEntry(ctl.raids[slot], payload);
     } else if (command == kCmdAtaPassThrough) {
         return ataPassThrough(ctl, frame, reply);
+    } else if (command == kCmdSpiTransfer) {
+        return spiTransfer(ctl.flash, frame, reply);
     } else {
         return kStatusUnknownCommand;
     }

@@ -20,15 +20,17 @@ namespace {
 
 constexpr const char* kFormat = "corvan-emu-1";
 
-std::string toHex(const Sector& s) {
+std::string toHex(const uint8_t* bytes, size_t length) {
     static const char digits[] = "0123456789abcdef";
-    std::string text(2 * s.size(), '0');
-    for (size_t i = 0; i < s.size(); ++i) {
-        text[2 * i] = digits[s[i] >> 4];
-        text[2 * i + 1] = digits[s[i] & 0xF];
+    std::string text(2 * length, '0');
+    for (size_t i = 0; i < length; ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0xF];
     }
     return text;
 }
+
+std::string toHex(const Sector& s) { return toHex(s.data(), s.size()); }
 
 int hexDigit(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -37,11 +39,15 @@ int hexDigit(char ch) {
     throw Error("a sector holds a character that is no hex digit");
 }
 
+void fromHex(const std::string& text, uint8_t* bytes, size_t length, const char* what) {
+    if (text.size() != 2 * length) throw Error(std::string(what) + " is not " + std::to_string(length) + " bytes long");
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<uint8_t>(hexDigit(text[2 * i]) << 4 | hexDigit(text[2 * i + 1]));
+}
+
 Sector fromHex(const std::string& text) {
     Sector s{};
-    if (text.size() != 2 * s.size()) throw Error("a sector is not 512 bytes long");
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<uint8_t>(hexDigit(text[2 * i]) << 4 | hexDigit(text[2 * i + 1]));
+    fromHex(text, s.data(), s.size(), "a sector");
     return s;
 }
 
@@ -100,7 +106,41 @@ void from_json(const json& j, Port& port) {
     if (!j.at("disk").is_null()) port.disk = j.at("disk").get<Disk>();
 }
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, id, ports, raids, status, eventFlags)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FlashProgram, address, length)
+
+void to_json(json& j, const SpiFlash& flash) {
+    json pages = json::object();
+    for (const auto& [number, bytes] : flash.pages) pages[std::to_string(number)] = toHex(bytes.data(), bytes.size());
+    j = json{{"size", flash.size},
+             {"pages", pages},
+             {"eraseBusyPolls", flash.eraseBusyPolls},
+             {"programBusyPolls", flash.programBusyPolls},
+             {"busyPollsLeft", flash.busyPollsLeft},
+             {"failingOpcode", flash.failingOpcode},
+             {"programs", flash.programs}};
+}
+
+void from_json(const json& j, SpiFlash& flash) {
+    flash = SpiFlash{};
+    flash.size = j.value("size", flash.size);
+    flash.eraseBusyPolls = j.value("eraseBusyPolls", flash.eraseBusyPolls);
+    flash.programBusyPolls = j.value("programBusyPolls", flash.programBusyPolls);
+    flash.busyPollsLeft = j.value("busyPollsLeft", flash.busyPollsLeft);
+    flash.failingOpcode = j.value("failingOpcode", flash.failingOpcode);
+    flash.programs = j.value("programs", flash.programs);
+    if (flash.eraseBusyPolls < 0 || flash.programBusyPolls < 0 || flash.busyPollsLeft < 0)
+        throw Error("a flash's busy poll count is below 0");
+    const json pages = j.value("pages", json::object());
+    for (const auto& [key, value] : pages.items()) {
+        const uint64_t number = lbaFromKey(key);
+        if (number >= flash.size / kFlashPageSize) throw Error("flash page " + key + " lies beyond the end of the flash");
+        std::vector<uint8_t> bytes(kFlashPageSize);
+        fromHex(value.get<std::string>(), bytes.data(), bytes.size(), "a flash page");
+        flash.pages[static_cast<uint32_t>(number)] = std::move(bytes);
+    }
+}
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, id, ports, raids, status, eventFlags, flash)
 
 void to_json(json& j, const Drive& drive) {
     j = json{{"kind", drive.kind}, {"faults", drive.faults}};

@@ -25,6 +25,7 @@
 #include "corvan_records.h"
 #include "corvan_wire.h"
 #include "drives_linux.h"
+#include "system_disk_linux.h"
 #include "system_drives.h"
 
 namespace corvan {
@@ -319,6 +320,7 @@ public:
         const auto paths = linux_drives::DrivePaths();
         return number >= 0 && static_cast<size_t>(number) < paths.size() ? paths[static_cast<size_t>(number)] : "";
     }
+    bool systemDiskSignature(uint8_t out[4]) override { return linux_drives::ReadSystemDiskSignature(out); }
 };
 
 }  // namespace

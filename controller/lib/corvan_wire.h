@@ -92,6 +92,33 @@ constexpr size_t kPropertyBlockSize = 76;
 constexpr size_t kSpiBlockSize = 480;
 constexpr size_t kAtaBufferSize = 480;
 
+// SPI block: the 480-byte request of CmdSpiTransfer at frame bytes 16-495,
+// echoed in the reply with the read data or status byte in its data area.
+constexpr size_t kSpiControl0 = 0;
+constexpr size_t kSpiControl1 = 1;
+constexpr size_t kSpiOpcode = 2;
+constexpr size_t kSpiHasPrefix = 4;                // 1: the prefix opcode goes first
+constexpr size_t kSpiPrefixOpcode = 6;
+constexpr size_t kSpiLength = 10;                  // uint16
+constexpr size_t kSpiAddress = 12;                 // uint32
+constexpr size_t kSpiData = 16;
+constexpr size_t kSpiDataSize = kSpiBlockSize - kSpiData;  // 464
+constexpr size_t kSpiPageSize = 256;               // the most one page program writes
+
+constexpr uint8_t kSpiWriteEnable = 0x06;          // the prefix of program and erase
+constexpr uint8_t kSpiBusyBit = 0x01;              // in the status register
+
+// An SPI operation: its two control bytes and opcode.
+struct SpiOperation {
+    uint8_t control0;
+    uint8_t control1;
+    uint8_t opcode;
+};
+constexpr SpiOperation kSpiRead{0x33, 0xE9, 0x03};
+constexpr SpiOperation kSpiReadStatus{0x31, 0x08, 0x05};
+constexpr SpiOperation kSpiPageProgram{0x33, 0xE5, 0x02};
+constexpr SpiOperation kSpiChipErase{0x31, 0x00, 0xC7};
+
 // --- Little-endian access ----------------------------------------------------
 
 inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -44,6 +44,7 @@ constexpr uint8_t kAtaIdentifyDevice = 0xEC;
 constexpr size_t kSmartOutHeaderSize = 16;
 constexpr size_t kIdentifyDataSize = 512;
 constexpr size_t kSmartOutSize = kSmartOutHeaderSize + kIdentifyDataSize;  // 528
+constexpr size_t kDiskSignatureOffset = 440;  // in LBA 0, four bytes
 
 // An open physical drive; closed when destroyed.
 class OpenDrive {
@@ -79,6 +80,13 @@ public:
 
     // The device path of drive N as it goes into the records.
     virtual std::string devicePath(int number) const = 0;
+
+    // Bytes 440-443 of LBA 0 of the disk that holds the running system;
+    // false when that disk is not known or can't be read.
+    virtual bool systemDiskSignature(uint8_t out[4]) {
+        (void)out;
+        return false;
+    }
 };
 
 // The backend the library uses. The program installs one before the first

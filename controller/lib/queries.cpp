@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "drive_access.h"
+#include "drive_lock.h"
 #include "library_state.h"
 #include "transport.h"
 
@@ -25,13 +26,16 @@ bool validPort(int port) { return port >= 0 && port < kPortCount; }
 bool validRaidSlot(int slot) { return slot >= 0 && slot < kRaidSlotCount; }
 
 // Opens controller `controller`'s drive and runs `work` with it and the
-// command sector; the drive is closed again before this returns. False when
-// no controller is recorded at that index or its drive does not open.
+// command sector under the drive lock; the drive is closed again before this
+// returns. False when no controller is recorded at that index, the lock
+// can't be had or the drive does not open.
 template <typename Work>
 bool withController(int controller, Work&& work) {
     if (!validController(controller)) return false;
     const CONTROLLER_SLOT& slot = Library().slots[controller];
     if (slot.commandSector == 0) return false;
+    const DriveLock lock;
+    if (!lock.held()) return false;
     std::unique_ptr<OpenDrive> drive = OpenDevicePath(slot.devicePath);
     if (!drive) return false;
     return work(drive.get(), slot.commandSector);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "drive_lock.h"
 #include "library_state.h"
 #include "queries.h"
 #include "transport.h"
@@ -343,6 +344,12 @@ bool IdentifyDrive(OpenDrive* drive, uint8_t out[kDriveIdentitySize]) {
 
 int32_t EnumerateControllers(CONTROLLER_INFO out[kMaxControllers]) {
     LibraryState& lib = Library();
+    // Without the lock the scan can't run: the tables stay as they were.
+    const DriveLock lock;
+    if (!lock.held()) {
+        if (out) std::memcpy(out, lib.currentInfo, sizeof lib.currentInfo);
+        return lib.controllerCount;
+    }
     const EarlierPicture earlier = rememberEarlierPicture(lib);
     std::memset(lib.currentInfo, 0, sizeof lib.currentInfo);
     std::memset(lib.slots, 0, sizeof lib.slots);
@@ -360,6 +367,8 @@ int32_t EnumerateControllers(CONTROLLER_INFO out[kMaxControllers]) {
 
 bool DetectHardwareChange() {
     LibraryState& lib = Library();
+    const DriveLock lock;
+    if (!lock.held()) return false;  // nothing learnt; the next cycle asks again
     if (lib.scanCounter != 0 && drivesChanged(lib)) lib.changedFlag = 1;
     ++lib.scanCounter;
     if (!lib.changedFlag) return false;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "corvan_wire.h"
+#include "drive_lock.h"
 #include "library_state.h"
 #include "transport.h"
 
@@ -307,6 +308,12 @@ JournalRestoreResult RestoreJournal(std::ostream& report) {
     JournalRestoreResult result;
     const std::string& dir = g_journalDirectory;
     if (dir.empty()) return result;
+    const DriveLock lock;
+    if (!lock.held()) {
+        report << "Sector journal: the drives are in use by another program; nothing is restored now.\n";
+        result.left = static_cast<int>(JournalFiles(dir, kEntrySuffix).size());
+        return result;
+    }
     // A temporary file is an entry whose writing was cut short; nothing was
     // written to its drive then.
     for (const auto& temp : JournalFiles(dir, kTempSuffix)) fs::remove(temp);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "drive_lock.h"
 #include "library_state.h"
 #include "sector_journal.h"
 
@@ -144,6 +145,8 @@ bool CheckReply(const uint8_t frame[512], uint32_t sequence, const uint8_t* comm
 bool SendCommand(OpenDrive* drive, int64_t offset, const uint8_t* command, size_t length, uint8_t* reply,
                  size_t replyLength) {
     if (!command || length < 2 || !drive) return false;
+    const DriveLock lock;
+    if (!lock.held()) return false;
     LibraryState& lib = Library();
     const uint32_t sequence = lib.sequenceNumber;
     lib.sequenceNumber = sequence >= kLastSequence ? 1 : sequence + 1;
@@ -193,6 +196,9 @@ int32_t LocateCommandSector(OpenDrive* drive) {
 }
 
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp) {
+    // Another program's exchange must not run between our back-up and restore.
+    const DriveLock lock;
+    if (!lock.held()) return false;
     LibraryState& lib = Library();
     const int32_t sector = LocateCommandSector(drive);
     const int64_t offset = static_cast<int64_t>(sector) * kSectorSize;

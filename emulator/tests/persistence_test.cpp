@@ -143,6 +143,12 @@ TEST_F(StateDirectoryTest, StateSurvivesAsItWas) {
     DriveSet set = mirrorScenario();
     set.setFaults(2, DriveFaults{true, false, true, 3});
     set.controller(0).id = 12;
+    SpiFlash& flash = set.controller(0).flash;
+    flash.pages[3] = std::vector<uint8_t>(kFlashPageSize, 0x5A);
+    flash.programs = {{3 * kFlashPageSize, 256}};
+    flash.eraseBusyPolls = 7;
+    flash.busyPollsLeft = 2;
+    flash.failingOpcode = 0x02;
     DiskSpec gpt = diskSpec("GPT", "GPT-1");
     gpt.layout.scheme = PartitionScheme::Gpt;
     gpt.layout.firstLba = 34;

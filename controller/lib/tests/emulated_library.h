@@ -32,6 +32,14 @@ inline emu::DiskSpec Disk(const std::string& serial, uint64_t units = 14901, con
     return spec;
 }
 
+// A plain system disk at drive 0 and one controller with empty ports.
+inline emu::DriveSet SystemDiskAndController() {
+    emu::DriveSet set;
+    set.addPlainDisk(Disk("SYSTEM"), 0);
+    set.addController();
+    return set;
+}
+
 // A drive set from a layout string, one character per drive number: '.'
 // empty, 'P' a plain disk, 'A'-'E' a single disk of controller 0-4 on its
 // next free port, presented at that drive number.

@@ -1,0 +1,192 @@
+#include "eventlogpage.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "ostrel_raid_api.h"
+#include "pagedialogs.h"
+#include "status_text_tables.h"
+
+namespace {
+
+constexpr int kColumnCount = 5;
+const int kColumnWidths[kColumnCount] = {35, 100, 100, 60, 380};
+const char kHeaderStyle[] =
+    "QHeaderView::section {background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 "
+    "#505050, stop: 0.6 #434343, stop:1 #656565);color: white;padding-left: 4px;border: 1px solid #6c6c6c;}";
+
+// One field of a log line: 8-bit text, one character per byte, ending at
+// its first zero byte.
+QString latin1Field(const QByteArray& bytes)
+{
+    const int end = bytes.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+}
+
+// Source, time, level and message: cut at the first three ';', the rest of
+// the line (further ';' included) is the message. Missing fields are empty.
+QStringList splitLogLine(const QByteArray& line)
+{
+    QStringList fields;
+    int start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int cut = line.indexOf(';', start);
+        if (cut < 0) {
+            fields << latin1Field(line.mid(start));
+            start = int(line.size());
+            while (fields.size() < 4)
+                fields << QString();
+            return fields;
+        }
+        fields << latin1Field(line.mid(start, cut - start));
+        start = cut + 1;
+    }
+    fields << latin1Field(line.mid(start));
+    return fields;
+}
+
+}  // namespace
+
+EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(parent), m_background(background)
+{
+    const QSize size = m_background ? m_background->size() : QSize(609, 391);
+    m_title = new QLabel(QStringLiteral("<h3><font face=Verdana color=blue>Event Log</font></h3>"), this);
+    m_title->setGeometry(35, 8, 300, 24);
+    m_title->show();
+
+    m_table = new QTableWidget(0, kColumnCount, this);
+    m_table->verticalHeader()->hide();
+    m_table->setHorizontalHeaderLabels({tr("No."), tr("Issued Module"), tr("Date"), tr("Type"), tr("Message")});
+    for (int c = 0; c < kColumnCount; ++c)
+        m_table->setColumnWidth(c, kColumnWidths[c]);
+    m_table->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle));
+    m_table->setStyleSheet(QStringLiteral("background-color: #98CACB"));
+    loadEventLogFile();
+    m_table->setGeometry(0, 32, size.width() - 18, size.height() - 56);
+    m_table->show();
+
+    const QFont font(QStringLiteral("Verdana"), 9, QFont::Bold);
+    m_saveButton = new QPushButton(tr("&Save To File"), this);
+    m_saveButton->setFont(font);
+    m_saveButton->setToolTip(tr("Save the event logs to a file..."));
+    connect(m_saveButton, &QPushButton::clicked, this, &EventLogPage::slotSaveToFile);
+    m_saveButton->setGeometry(size.width() - 208, size.height() - 22, 100, 22);
+    m_clearButton = new QPushButton(tr("&Clear"), this);
+    m_clearButton->setFont(font);
+    m_clearButton->setToolTip(tr("Clear all the event logs..."));
+    connect(m_clearButton, &QPushButton::clicked, this, &EventLogPage::slotClearEvent);
+    m_clearButton->setGeometry(size.width() - 100, size.height() - 22, 80, 22);
+    setButtonsEnabled(m_table->rowCount() > 0);
+    m_saveButton->show();
+    m_clearButton->show();
+}
+
+EventLogPage::~EventLogPage() = default;
+
+QString EventLogPage::logFilePath() const
+{
+    return QStringLiteral("%1/OstrelRaidEvent.log").arg(g_RaidAPI.appDir());
+}
+
+void EventLogPage::setButtonsEnabled(bool enabled)
+{
+    m_saveButton->setEnabled(enabled);
+    m_clearButton->setEnabled(enabled);
+}
+
+void EventLogPage::setRowTexts(int row, const QStringList& texts)
+{
+    const QFont font(QStringLiteral("Verdana"), 8, QFont::Normal);
+    for (int c = 0; c < kColumnCount; ++c) {
+        auto* item = new QTableWidgetItem(texts.value(c));
+        item->setFont(font);
+        item->setFlags(Qt::ItemIsEnabled);
+        if (c < 4)
+            item->setTextAlignment(Qt::AlignCenter);
+        m_table->setItem(row, c, item);
+    }
+}
+
+void EventLogPage::loadEventLogFile()
+{
+    QFile file(logFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    int i = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        if (m_table->rowCount() < i + 1)
+            m_table->insertRow(i);
+        setRowTexts(i, QStringList{tr("%1.").arg(i + 1)} + splitLogLine(line));
+        ++i;
+    }
+    file.close();
+    if (i > 0)
+        m_table->resizeColumnsToContents();
+}
+
+void EventLogPage::appendPendingEvents()
+{
+    const QList<EventLogEntry> entries = g_RaidAPI.takePendingEvents();
+    if (entries.isEmpty())
+        return;
+    int n = m_table->rowCount();
+    for (const EventLogEntry& entry : entries) {
+        m_table->insertRow(n);
+        setRowTexts(n, {tr("%1").arg(n + 1), entry.source, entry.time.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                        StatusTextTables::eventLevelName(entry.level), entry.message});
+        ++n;
+    }
+    m_table->resizeColumnsToContents();
+    if (!m_clearButton->isEnabled())
+        setButtonsEnabled(true);
+}
+
+void EventLogPage::slotRefreshGUIData(bool)
+{
+    appendPendingEvents();
+}
+
+void EventLogPage::slotSaveToFile()
+{
+    if (m_table->rowCount() == 0) {
+        PageDialogs::warning(this, tr("Event Log Viewer"), tr("No event logs!"));
+        return;
+    }
+    const QString target = PageDialogs::saveFileName(this, tr("Save the event logs to a file"), g_RaidAPI.appDir(),
+                                                     tr("Log file (*.log *.txt)"));
+    if (target.isEmpty())
+        return;
+    if (!QFile::exists(logFilePath())) {
+        PageDialogs::critical(this, tr("Event Log Viewer"), tr("Fail to save the event logs!"));
+        return;
+    }
+    // The save dialog has already asked whether to replace the file.
+    if (QFile::exists(target))
+        QFile::remove(target);
+    if (!QFile::copy(logFilePath(), target))
+        PageDialogs::critical(this, tr("Event Log Viewer"), tr("Fail to save the event logs!"));
+}
+
+void EventLogPage::slotClearEvent()
+{
+    if (!PageDialogs::confirm(this, tr("Event Log Viewer"),
+                              tr("Pressing <Clear> button will result in all previous event logs being deleted "
+                                 "permanently.\nDo you want to continue it?")))
+        return;
+    if (m_table->rowCount() == 0) {
+        PageDialogs::warning(this, tr("Event Log Viewer"), tr("No event logs!"));
+        return;
+    }
+    m_table->clearContents();
+    for (int row = m_table->rowCount() - 1; row >= 0; --row)
+        m_table->removeRow(row);
+    if (QFile::exists(logFilePath()))
+        QFile::remove(logFilePath());
+    setButtonsEnabled(false);
+}
