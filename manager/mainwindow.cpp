@@ -8,8 +8,11 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 
+#include "configurationpage.h"
+#include "eventlogpage.h"
 #include "instance_control.h"
 #include "messagewindow.h"
+#include "raiddiskpage.h"
 #include "shapedbutton.h"
 #include "skinbutton.h"
 
@@ -177,25 +180,40 @@ void OstrelRaidMgrDlg::buildTabs()
 void OstrelRaidMgrDlg::buildPages()
 {
     m_pageStack = new QStackedWidget(this);
-    const auto page = [this] {
-        auto* widget = new QWidget;
-        QPalette palette = widget->palette();
-        palette.setBrush(QPalette::All, widget->backgroundRole(), QBrush(m_skin[PageBackground]));
-        widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
-        return widget;
-    };
-    m_raidDiskPage = page();
-    m_configurationPage = page();
-    m_eventLogPage = page();
+    QPixmap* background = &m_skin[PageBackground];
+    const auto controller = static_cast<unsigned char>(m_selection.at(1));
+    const auto raid = static_cast<unsigned char>(m_selection.at(2));
+    m_raidDiskPage = new RaidDiskPage(background, controller, raid);
+    m_configurationPage = new ConfigurationPage(background, controller);
+    m_eventLogPage = new EventLogPage(background);
     m_pageStack->addWidget(m_raidDiskPage);
     m_pageStack->addWidget(m_configurationPage);
     m_pageStack->addWidget(m_eventLogPage);
+    connectPages();
     m_pageStack->setGeometry(QRect(QPoint(136, 60), m_skin[PageBackground].size()));
     slotShowRaidDiskPage();
     m_pressedTabId = InformationTab;
     m_informationTab->setPressed(true);
     m_pageStack->show();
+}
+
+// The pages keep each other's selection in step through the window.
+void OstrelRaidMgrDlg::connectPages()
+{
+    connect(m_raidDiskPage, &RaidDiskPage::SelectedTreeItemChanged, this, &OstrelRaidMgrDlg::slotUpdateSelectedInfo);
+    connect(m_raidDiskPage, &RaidDiskPage::SelectedTreeItemChanged, m_configurationPage,
+            &ConfigurationPage::slotUpdateSelectedInfo);
+    connect(m_configurationPage, &ConfigurationPage::ControllerChanged, this,
+            &OstrelRaidMgrDlg::slotUpdateSelectedInfo);
+    connect(m_configurationPage, &ConfigurationPage::ControllerChanged, m_raidDiskPage,
+            &RaidDiskPage::slotUpdateSelectedInfo);
+    connect(this, &OstrelRaidMgrDlg::CurrentControllerUnplugged, m_raidDiskPage, &RaidDiskPage::slotUpdateSelectedInfo);
+    connect(this, &OstrelRaidMgrDlg::CurrentControllerUnplugged, m_configurationPage,
+            &ConfigurationPage::slotUpdateSelectedInfo);
+    connect(this, &OstrelRaidMgrDlg::InfoChanged, m_raidDiskPage, &RaidDiskPage::slotRefreshGUIData);
+    connect(this, &OstrelRaidMgrDlg::InfoChanged, m_configurationPage, &ConfigurationPage::slotRefreshGUIData);
+    connect(this, &OstrelRaidMgrDlg::InfoChanged, m_eventLogPage, &EventLogPage::slotRefreshGUIData);
+    connect(this, &OstrelRaidMgrDlg::RebuildDataChanged, m_raidDiskPage, &RaidDiskPage::slotUpdateRebuildProgress);
 }
 
 void OstrelRaidMgrDlg::settleTrayAtStart()

@@ -18,7 +18,10 @@ class QAction;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class ConfigurationPage;
+class EventLogPage;
 class MessageWindow;
+class RaidDiskPage;
 class ShapedButton;
 class SkinButton;
 
@@ -104,6 +107,7 @@ private:
     void connectCloseButton(bool toTray);
     void buildTabs();
     void buildPages();
+    void connectPages();
     void settleTrayAtStart();
     void connectMonitor();
     void showPage(int index, ShapedButton* tab);
@@ -127,9 +131,9 @@ private:
     ShapedButton* m_eventLogTab = nullptr;
     ShapedButton* m_configurationTab = nullptr;
     QStackedWidget* m_pageStack = nullptr;
-    QWidget* m_raidDiskPage = nullptr;
-    QWidget* m_eventLogPage = nullptr;
-    QWidget* m_configurationPage = nullptr;
+    RaidDiskPage* m_raidDiskPage = nullptr;
+    EventLogPage* m_eventLogPage = nullptr;
+    ConfigurationPage* m_configurationPage = nullptr;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_companyLabel = nullptr;
     std::array<QPixmap, kSkinPictureCount> m_skin;

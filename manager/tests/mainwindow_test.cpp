@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -153,11 +154,16 @@ CORVAN_EVENTINFO reportOf(const CONTROLLER_INFO& snapshot, std::initializer_list
     return report;
 }
 
+// The messages of the event log file, in the order written.
 QStringList loggedMessages()
 {
+    QFile log(g_RaidAPI.eventLogPath());
     QStringList messages;
-    for (const EventLogEntry& entry : g_RaidAPI.takePendingEvents()) {
-        messages << entry.message;
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return messages;
+    }
+    while (!log.atEnd()) {
+        messages << QString::fromLatin1(log.readLine()).trimmed().section(QLatin1Char(';'), 3);
     }
     return messages;
 }
