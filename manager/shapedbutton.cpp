@@ -74,7 +74,7 @@ void ShapedButton::slotPressed()
 {
     latched = true;
     showFace(clickPixmap);
-    emit buttonPressed(buttonId);
+    Q_EMIT buttonPressed(buttonId);
 }
 
 void ShapedButton::enterEvent(QEnterEvent* event)

@@ -1,0 +1,14 @@
+// The manager's entry point.
+#include <QApplication>
+
+#include "manager_startup.h"
+#include "quit_on_signal.h"
+#include "skinpictures.h"
+
+int main(int argc, char** argv)
+{
+    registerSkinPictures();
+    QApplication application(argc, argv);
+    quitOnTerminationSignal();
+    return runManager(QApplication::arguments());
+}

@@ -1,0 +1,77 @@
+#include "manager_startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+#include "corvan_wire.h"
+#include "drive_access.h"
+#include "emulated_backend.h"
+#include "instance_control.h"
+#include "mainwindow.h"
+#include "ostrel_raid_api.h"
+#include "sector_journal.h"
+#include "system_drives.h"
+#include "transport.h"
+
+namespace {
+
+// The emulated drive set when CORVAN_EMULATOR names one, else the
+// machine's own drives.
+std::unique_ptr<corvan::DriveBackend> makeDriveBackend()
+{
+    if (auto emulated = emu::backendFromEnvironment()) {
+        return emulated;
+    }
+    return corvan::MakeSystemDriveBackend();
+}
+
+// Keeps the drive backend installed in the library while it exists.
+class InstalledDrives
+{
+public:
+    InstalledDrives() : backend(makeDriveBackend()) { corvan::SetDriveBackend(backend.get()); }
+    ~InstalledDrives() { corvan::SetDriveBackend(nullptr); }
+    InstalledDrives(const InstalledDrives&) = delete;
+    InstalledDrives& operator=(const InstalledDrives&) = delete;
+
+private:
+    std::unique_ptr<corvan::DriveBackend> backend;
+};
+
+// Puts back any command sector that an earlier run left overwritten.
+void restoreCommandSectors(const QString& appDir)
+{
+    corvan::SetJournalDirectory(QDir(appDir).filePath(QStringLiteral("journal")).toStdString());
+    corvan::BuildCrcTable();
+    corvan::RestoreJournal();
+}
+
+}  // namespace
+
+bool startsHidden(const QStringList& arguments)
+{
+    return arguments.size() > 1 && arguments.at(1).compare(QLatin1String("min"), Qt::CaseInsensitive) == 0;
+}
+
+int runManager(const QStringList& arguments)
+{
+    g_RaidAPI.setAppDir(chooseApplicationDir(QCoreApplication::applicationDirPath()));
+    if (!instanceControl().acquire(kSingleInstanceName)) {
+        instanceControl().activateRunning(kManagerWindowTitle);
+        return 1;
+    }
+    InstalledDrives drives;
+    g_RaidAPI.setCommandSignature(corvan::wire::kSignatureWord);
+    restoreCommandSectors(g_RaidAPI.appDir());
+    g_RaidAPI.setHasControllers(g_RaidAPI.enumerateControllers() > 0);
+    g_RaidAPI.timeStampFile(1);
+    g_RaidAPI.setShowAtStart(!startsHidden(arguments));
+    instanceControl().publishTaskbar(QSystemTrayIcon::isSystemTrayAvailable());
+
+    OstrelRaidMgrDlg window;
+    window.setVisible(g_RaidAPI.showAtStart());
+    return QApplication::exec();
+}
