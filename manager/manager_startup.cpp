@@ -10,6 +10,7 @@
 #include "drive_access.h"
 #include "emulated_backend.h"
 #include "instance_control.h"
+#include "machine_lock.h"
 #include "mainwindow.h"
 #include "ostrel_raid_api.h"
 #include "sector_journal.h"
@@ -28,17 +29,28 @@ std::unique_ptr<corvan::DriveBackend> makeDriveBackend()
     return corvan::MakeSystemDriveBackend();
 }
 
-// Keeps the drive backend installed in the library while it exists.
+// Keeps the drive backend and the machine-wide drive lock installed in the
+// library while it exists, so that two managers never interleave their
+// exchanges with a drive.
 class InstalledDrives
 {
 public:
-    InstalledDrives() : backend(makeDriveBackend()) { corvan::SetDriveBackend(backend.get()); }
-    ~InstalledDrives() { corvan::SetDriveBackend(nullptr); }
+    InstalledDrives() : backend(makeDriveBackend()), machineLock(corvan::MakeSystemMachineLock())
+    {
+        corvan::SetMachineLock(machineLock.get());
+        corvan::SetDriveBackend(backend.get());
+    }
+    ~InstalledDrives()
+    {
+        corvan::SetDriveBackend(nullptr);
+        corvan::SetMachineLock(nullptr);
+    }
     InstalledDrives(const InstalledDrives&) = delete;
     InstalledDrives& operator=(const InstalledDrives&) = delete;
 
 private:
     std::unique_ptr<corvan::DriveBackend> backend;
+    std::unique_ptr<corvan::MachineLock> machineLock;
 };
 
 // Puts back any command sector that an earlier run left overwritten.

@@ -25,10 +25,5 @@ if [[ ! -f "$CORVAN_EMULATOR/state.json" ]]; then
     "$emu" "$CORVAN_EMULATOR" add-disk --model "WDC WD10EZEX" --serial "WD-WCC3F1234" >/dev/null
 fi
 
-manager="$root/build/plain/manager/CORVANRaidSetup"
-if [[ -x "$manager" ]]; then
-    exec "$manager" "$@"
-fi
-# The manager's windows are not part of the build yet: show the drive set
-# that it would find.
 "$emu" "$CORVAN_EMULATOR" show
+exec "$root/build/plain/manager/CORVANRaidSetup" "$@"
