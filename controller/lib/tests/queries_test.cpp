@@ -151,7 +151,7 @@ TEST_F(Queries, ReadingIntoTheSnapshotTableKeepsItsIdAndPathAlsoWhenTheReadFails
 // --- RAID state and rebuild progress ---------------------------------------------------
 
 // Controller 0 of a one-drive layout gets disks on ports 1 to `members`;
-// the spec is for a set of them that is not presented as a drive.
+// the RaidSpec returned describes a set of them that is not presented as a drive.
 emu::RaidSpec HiddenSetOnNewDisks(emu::DriveSet& set, uint8_t level, int members) {
     std::vector<int> ports;
     for (int p = 1; p <= members; ++p) {
