@@ -49,6 +49,7 @@ public:
     // What the calls brought in.
     std::vector<std::array<char, 72>> passwordBlocks;
     std::vector<corvan::RAID_SETUP> configuredList1;
+    std::vector<corvan::RAID_SETUP> configuredList2;
     int32_t configuredMode = 0;
 
     QStringList calls() const {
@@ -143,6 +144,7 @@ public:
                  .arg(list2 ? QStringLiteral("list2") : QStringLiteral("null"))
                  .arg(mode));
         configuredList1.assign(list1, list1 + count1);
+        configuredList2.assign(list2, list2 ? list2 + count2 : list2);
         configuredMode = mode;
         return configResult;
     }

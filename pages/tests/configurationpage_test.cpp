@@ -211,6 +211,67 @@ TEST_F(ConfigurationPageTest, NormalModeDeletesABackupMirrorKeepingItsData)
     EXPECT_EQ(library.configuredMode, ConfigureRaidThread::Delete);
 }
 
+// The whole record as the library receives it, readable when it differs.
+std::string recordBytes(const RAID_SETUP& record)
+{
+    return QByteArray(reinterpret_cast<const char*>(&record), sizeof record).toHex(' ').toStdString();
+}
+
+TEST_F(ConfigurationPageTest, BackupMirrorKeepsPortZeroDataAndCarriesTheOtherSetsAlong)
+{
+    twoFreeDisks();
+    info().ports[0].remainingSectors = 0x1234;  // the source disk's sectors beyond its whole units
+    info().ports[1].remainingSectors = 0x2345;
+    disk(2, 4000);
+    disk(3, 4000);
+    // A Stripe in the disks' second memberships, listed first, members in port order 3, 2 ...
+    auto& stripe = raid(0, corvan::kLevelStripe, {3, 2}, 1500, "S");
+    stripe.size = 3000;
+    for (int j = 0; j < 2; ++j) {
+        stripe.members[j].membershipSlot = 1;
+        stripe.members[j].offset = 1000 + 100 * j;
+    }
+    std::memcpy(stripe.password, "pw", 2);
+    // ... and a backup Mirror in their first memberships, which the kept source leaves out.
+    auto& mirror = raid(1, corvan::kLevelMirror, {2, 3}, 1000, "B");
+    mirror.backup = 1;
+    library.raidCapacity = 3200;
+    load(1);
+    auto page = makePage();
+    choose(*page, ConfigurationPage::MirrorMode);
+    typePasswords({"pw", ""});
+    answer = QMessageBox::Yes;
+    page->slotConfigureRaid();
+    finishRequest(*page);
+    EXPECT_EQ(boxTexts().last(), StatusTextTables::ConfirmTexts[2]);  // the text of a Mirror that keeps the source
+    EXPECT_TRUE(library.calls().contains("WriteRaidConfig(0,1,1,list2,1)"));
+
+    RAID_SETUP created = {};
+    created.level = corvan::kLevelMirror;
+    created.keepData = 1;
+    created.capacity = 3200;
+    created.remainingSectors = 0x1234;
+    created.memberCount = 2;
+    created.ports[1] = 1;
+    created.sizes[0] = created.sizes[1] = 3200;  // the whole source disk
+    std::memcpy(created.password, "pw", 2);
+    ASSERT_EQ(library.configuredList1.size(), 1u);
+    EXPECT_EQ(recordBytes(library.configuredList1[0]), recordBytes(created));
+
+    RAID_SETUP carried = {};
+    carried.level = corvan::kLevelStripe;
+    carried.capacity = 3000;
+    carried.memberCount = 2;
+    carried.ports[0] = 3;
+    carried.ports[1] = 2;
+    carried.sizes[0] = carried.sizes[1] = 1500;
+    carried.membershipSlots[0] = carried.membershipSlots[1] = 1;
+    carried.offsets[0] = 1000;
+    carried.offsets[1] = 1100;
+    ASSERT_EQ(library.configuredList2.size(), 1u);
+    EXPECT_EQ(recordBytes(library.configuredList2[0]), recordBytes(carried));
+}
+
 TEST_F(ConfigurationPageTest, ExistingPasswordIsAskedAndCompared)
 {
     twoFreeDisks();
