@@ -84,14 +84,14 @@ std::vector<SetRemoval> removals(const DriveSet& set, int c, const std::vector<M
 
 // The name sent for the set whose member 0 is (port, membership slot), or
 // one of the firmware's own.
-std::string nameFor(const Controller& ctl, const RaidSpec& spec) {
-    const RaidMemberSpec& first = spec.members.front();
+std::string nameFor(const Controller& ctl, const RaidSpec& wanted) {
+    const RaidMemberSpec& first = wanted.members.front();
     if (first.port < kPortCount && first.membershipSlot < 2) {
         const std::string& sent = ctl.pendingNames[first.port][first.membershipSlot];
         if (!sent.empty()) return sent;
     }
-    const bool raid10 = spec.level == corvan::kLevelMirror && spec.members.size() == 4;
-    const uint8_t level = raid10 ? uint8_t{corvan::kLevelRaid10} : spec.level;
+    const bool raid10 = wanted.level == corvan::kLevelMirror && wanted.members.size() == 4;
+    const uint8_t level = raid10 ? uint8_t{corvan::kLevelRaid10} : wanted.level;
     return std::string(level < std::size(kLevelNames) ? kLevelNames[level] : "RAID") + " Set";
 }
 
@@ -105,11 +105,11 @@ SetCreation creation(const Controller& ctl, const uint8_t* raidEntry, int i, con
     if (members.empty() || members.size() != raidEntry[2]) throw Error("a RAID entry's member count does not match");
 
     SetCreation made;
-    made.spec.level = raidEntry[1];
-    made.spec.keepData = raidEntry[3] == 1;
+    made.wanted.level = raidEntry[1];
+    made.wanted.keepData = raidEntry[3] == 1;
     for (const MemberEntry& m : members)
-        made.spec.members.push_back(RaidMemberSpec{m.port, m.membershipSlot, m.offset, m.size, true});
-    made.spec.name = nameFor(ctl, made.spec);
+        made.wanted.members.push_back(RaidMemberSpec{m.port, m.membershipSlot, m.offset, m.size, true});
+    made.wanted.name = nameFor(ctl, made.wanted);
     std::memcpy(made.password.data(), raidEntry + 24, made.password.size());
     return made;
 }

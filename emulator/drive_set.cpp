@@ -137,10 +137,10 @@ std::vector<SmartAttribute> defaultSmartAttributes() {
 }
 
 RaidSpec RaidSpec::onPorts(uint8_t level, const std::vector<int>& ports) {
-    RaidSpec spec;
-    spec.level = level;
-    for (int port : ports) spec.members.push_back(RaidMemberSpec{port});
-    return spec;
+    RaidSpec wanted;
+    wanted.level = level;
+    for (int port : ports) wanted.members.push_back(RaidMemberSpec{port});
+    return wanted;
 }
 
 DriveSet::DriveSet(DriveSetData data) : data_(std::move(data)) { validate(); }
@@ -183,12 +183,12 @@ int DriveSet::resolveDrive(int driveNumber) const {
     return driveNumber;
 }
 
-int DriveSet::addPlainDisk(const DiskSpec& spec, int driveNumber) {
+int DriveSet::addPlainDisk(const DiskSpec& wanted, int driveNumber) {
     return transaction([&] {
         const int n = resolveDrive(driveNumber == kNotPresented ? kNextFreeDrive : driveNumber);
         Drive& d = data_.drives[n];
         d.kind = DriveKind::Plain;
-        d.plain = makeDisk(spec);
+        d.plain = makeDisk(wanted);
         d.pending.clear();
         return n;
     });
@@ -297,20 +297,20 @@ std::string DriveSet::makeSerial(const char* prefix) {
     return text;
 }
 
-Disk DriveSet::makeDisk(const DiskSpec& spec) {
-    checkText(spec.model, kModelWidth, "model");
-    checkText(spec.serial, kSerialWidth, "serial");
-    if (spec.smart.size() > static_cast<size_t>(kSmartAttributeCount))
+Disk DriveSet::makeDisk(const DiskSpec& wanted) {
+    checkText(wanted.model, kModelWidth, "model");
+    checkText(wanted.serial, kSerialWidth, "serial");
+    if (wanted.smart.size() > static_cast<size_t>(kSmartAttributeCount))
         throw Error("a disk has at most 30 SMART attributes");
-    checkLayout(spec.layout, spec.sectors);
+    checkLayout(wanted.layout, wanted.sectors);
     Disk disk;
-    disk.model = spec.model;
-    disk.serial = spec.serial.empty() ? makeSerial("EMU") : spec.serial;
-    disk.sectors = spec.sectors;
-    disk.backupSupport = spec.backupSupport;
-    disk.smart = spec.smart.empty() ? defaultSmartAttributes() : spec.smart;
-    disk.media = SectorMedia(spec.sectors);
-    writePartitionTable(disk.media, spec.layout, disk.serial);
+    disk.model = wanted.model;
+    disk.serial = wanted.serial.empty() ? makeSerial("EMU") : wanted.serial;
+    disk.sectors = wanted.sectors;
+    disk.backupSupport = wanted.backupSupport;
+    disk.smart = wanted.smart.empty() ? defaultSmartAttributes() : wanted.smart;
+    disk.media = SectorMedia(wanted.sectors);
+    writePartitionTable(disk.media, wanted.layout, disk.serial);
     return disk;
 }
 
@@ -331,12 +331,12 @@ void DriveSet::dropDrive(const Presented& what) {
     d.pending.clear();
 }
 
-void DriveSet::plugDisk(int c, int port, const DiskSpec& spec, int driveNumber) {
+void DriveSet::plugDisk(int c, int port, const DiskSpec& wanted, int driveNumber) {
     transaction([&] {
         Port& p = checkedPort(c, port);
         if (p.disk) throw Error(where(c, port) + " already holds a disk");
         p = Port{};
-        p.disk = makeDisk(spec);
+        p.disk = makeDisk(wanted);
         p.state = kPortSingleDisk;
         if (!attachReturningMember(c, port)) putDrive(resolveDrive(driveNumber), {c, PresentedKind::SingleDisk, port});
         raiseEvents(c, 0, static_cast<uint8_t>(1u << port));
@@ -344,9 +344,9 @@ void DriveSet::plugDisk(int c, int port, const DiskSpec& spec, int driveNumber) 
     });
 }
 
-int DriveSet::plugDiskAsEntry(int c, int port, const DiskSpec& spec, int slot, int driveNumber) {
+int DriveSet::plugDiskAsEntry(int c, int port, const DiskSpec& wanted, int slot, int driveNumber) {
     return transaction([&] {
-        plugDisk(c, port, spec, driveNumber);
+        plugDisk(c, port, wanted, driveNumber);
         Controller& ctl = data_.controllers[c];
         if (ctl.ports[port].state != kPortSingleDisk)
             throw Error("the disk on " + where(c, port) + " went back into the RAID set that missed it");
@@ -460,12 +460,12 @@ void DriveSet::endSingleDisk(int c, int port) {
     dropDrive({c, PresentedKind::SingleDisk, port});
 }
 
-std::vector<RaidMember> DriveSet::planMembers(int c, const RaidSpec& spec) const {
+std::vector<RaidMember> DriveSet::planMembers(int c, const RaidSpec& wanted) const {
     const Controller& ctl = data_.controllers[c];
-    if (spec.members.size() < 2 || spec.members.size() > 5) throw Error("a RAID set has 2 to 5 members");
+    if (wanted.members.size() < 2 || wanted.members.size() > 5) throw Error("a RAID set has 2 to 5 members");
     std::set<std::pair<int, int>> seen;
     uint32_t smallest = UINT32_MAX;
-    for (const RaidMemberSpec& m : spec.members) {
+    for (const RaidMemberSpec& m : wanted.members) {
         if (m.port < 0 || m.port >= kPortCount) throw Error("port " + std::to_string(m.port) + " is not between 0 and 4");
         if (m.membershipSlot > 1) throw Error("a membership slot is 0 or 1");
         if (!seen.insert({m.port, m.membershipSlot}).second)
@@ -481,31 +481,31 @@ std::vector<RaidMember> DriveSet::planMembers(int c, const RaidSpec& spec) const
     if (smallest == UINT32_MAX) throw Error("a RAID set needs at least one member disk that is present");
 
     std::vector<RaidMember> members;
-    for (const RaidMemberSpec& m : spec.members) {
+    for (const RaidMemberSpec& m : wanted.members) {
         uint32_t size = m.size;
         if (size == 0)
-            size = spec.level == kLevelJbod && m.present ? ctl.ports[m.port].disk->capacityUnits() - m.offset : smallest;
+            size = wanted.level == kLevelJbod && m.present ? ctl.ports[m.port].disk->capacityUnits() - m.offset : smallest;
         members.push_back(RaidMember{m.present, 0, m.membershipSlot, static_cast<uint8_t>(m.port), m.offset, size});
     }
     return members;
 }
 
-int DriveSet::createRaid(int c, const RaidSpec& spec) {
+int DriveSet::createRaid(int c, const RaidSpec& wanted) {
     return transaction([&] {
         Controller& ctl = controller(c);
-        const int slot = spec.slot < 0 ? firstFreeSlot(ctl) : spec.slot;
+        const int slot = wanted.slot < 0 ? firstFreeSlot(ctl) : wanted.slot;
         if (slot >= kRaidSlotCount) throw Error("RAID slot " + std::to_string(slot) + " is not between 0 and 4");
         if (ctl.raids[slot].used()) throw Error("RAID slot " + std::to_string(slot) + " is in use");
-        if (spec.level > kLevelRaid10) throw Error("RAID level " + std::to_string(spec.level) + " is not between 0 and 6");
-        if (spec.state > kRaidBackup) throw Error("RAID state " + std::to_string(spec.state) + " is not between 0 and 5");
-        if (spec.rebuildSlot >= kRaidSlotCount && spec.rebuildSlot != kNoRebuild)
+        if (wanted.level > kLevelRaid10) throw Error("RAID level " + std::to_string(wanted.level) + " is not between 0 and 6");
+        if (wanted.state > kRaidBackup) throw Error("RAID state " + std::to_string(wanted.state) + " is not between 0 and 5");
+        if (wanted.rebuildSlot >= kRaidSlotCount && wanted.rebuildSlot != kNoRebuild)
             throw Error("a rebuild slot is a member slot 0-4, or 15 for none");
-        checkText(spec.name, kNameWidth, "name");
-        checkText(spec.serial, kSerialWidth, "serial");
-        checkText(spec.password, kPasswordWidth, "password");
+        checkText(wanted.name, kNameWidth, "name");
+        checkText(wanted.serial, kSerialWidth, "serial");
+        checkText(wanted.password, kPasswordWidth, "password");
 
         RaidSet set;
-        set.members = planMembers(c, spec);
+        set.members = planMembers(c, wanted);
         for (const RaidMember& m : set.members) {
             if (!m.present) continue;
             endSingleDisk(c, m.port);
@@ -513,21 +513,21 @@ int DriveSet::createRaid(int c, const RaidSpec& spec) {
                 throw Error(where(c, m.port) + " already has membership " + std::to_string(m.membershipSlot));
         }
         set.existence = kSlotRaidSet;
-        set.name = spec.name;
-        set.serial = spec.serial.empty() ? uniqueSetSerial(c) : spec.serial;
-        set.level = spec.level;
-        set.size = setSize(spec.level, set.members[0].size, set.members);
-        set.state = spec.state;
-        set.backup = spec.backup || (spec.keepData && spec.level == kLevelMirror);
-        set.extraFlags = spec.extraFlags;
-        set.rebuildSlot = spec.rebuildSlot;
-        set.rebuildPosition = spec.rebuildPosition;
-        std::copy(spec.password.begin(), spec.password.end(), set.password.begin());
+        set.name = wanted.name;
+        set.serial = wanted.serial.empty() ? uniqueSetSerial(c) : wanted.serial;
+        set.level = wanted.level;
+        set.size = setSize(wanted.level, set.members[0].size, set.members);
+        set.state = wanted.state;
+        set.backup = wanted.backup || (wanted.keepData && wanted.level == kLevelMirror);
+        set.extraFlags = wanted.extraFlags;
+        set.rebuildSlot = wanted.rebuildSlot;
+        set.rebuildPosition = wanted.rebuildPosition;
+        std::copy(wanted.password.begin(), wanted.password.end(), set.password.begin());
         set.media = SectorMedia(uint64_t{set.size} * kUnitSectors);
-        if (spec.keepData)
+        if (wanted.keepData)
             copyMedia(ctl.ports[set.members[0].port].disk->media, set.media);
         else
-            writePartitionTable(set.media, spec.layout, set.serial);
+            writePartitionTable(set.media, wanted.layout, set.serial);
 
         for (size_t j = 0; j < set.members.size(); ++j) {
             const RaidMember& m = set.members[j];
@@ -537,7 +537,7 @@ int DriveSet::createRaid(int c, const RaidSpec& spec) {
             p.membership(m.membershipSlot) = Membership{true, static_cast<uint8_t>(slot), static_cast<uint8_t>(j)};
         }
         ctl.raids[slot] = std::move(set);
-        putDrive(resolveDrive(spec.driveNumber), {c, PresentedKind::RaidSet, slot});
+        putDrive(resolveDrive(wanted.driveNumber), {c, PresentedKind::RaidSet, slot});
         raiseEvents(c, 4, static_cast<uint8_t>(1u << slot));
         return slot;
     });
@@ -629,9 +629,9 @@ std::vector<int> DriveSet::reconfigure(int c, const std::vector<SetRemoval>& rem
         for (const SetRemoval& removal : removals) deleteRaid(c, removal.slot, removal.keepData);
         std::vector<int> slots;
         for (const SetCreation& creation : creations) {
-            const int slot = createRaid(c, creation.spec);
+            const int slot = createRaid(c, creation.wanted);
             data_.controllers[c].raids[slot].password = creation.password;
-            for (const RaidMemberSpec& m : creation.spec.members) raiseEvents(c, 0, static_cast<uint8_t>(1u << m.port));
+            for (const RaidMemberSpec& m : creation.wanted.members) raiseEvents(c, 0, static_cast<uint8_t>(1u << m.port));
             slots.push_back(slot);
         }
         return slots;

@@ -243,7 +243,7 @@ struct SetRemoval {
 
 // A set that a configuration creates, with the password it carries.
 struct SetCreation {
-    RaidSpec spec;
+    RaidSpec wanted;
     std::array<uint8_t, 8> password{};
 };
 
@@ -259,7 +259,7 @@ public:
     const Drive& drive(int number) const;
     Drive& drive(int number);
     int nextFreeDrive() const;
-    int addPlainDisk(const DiskSpec& spec, int driveNumber = kNextFreeDrive);
+    int addPlainDisk(const DiskSpec& wanted, int driveNumber = kNextFreeDrive);
     void removePlainDisk(int number);
     // Swaps what stands at the two drive numbers (faults stay with the numbers).
     void moveDrive(int from, int to);
@@ -286,10 +286,10 @@ public:
     // member again (when it is large enough): the set rebuilds onto it
     // (redundant levels), turns Normal (all members back) or stays Degrade
     // or Broken.
-    void plugDisk(int c, int port, const DiskSpec& spec, int driveNumber = kNextFreeDrive);
+    void plugDisk(int c, int port, const DiskSpec& wanted, int driveNumber = kNextFreeDrive);
     // A single disk that the controller keeps as a one-member entry (port
     // state 2, existence 0x81 in `slot`, -1 the first free one).
-    int plugDiskAsEntry(int c, int port, const DiskSpec& spec, int slot = -1, int driveNumber = kNextFreeDrive);
+    int plugDiskAsEntry(int c, int port, const DiskSpec& wanted, int slot = -1, int driveNumber = kNextFreeDrive);
     // Pulls the disk; a RAID set that loses a member turns Degrade or Broken
     // (or goes on rebuilding when the rebuild does not need that member).
     void unplugDisk(int c, int port);
@@ -297,7 +297,7 @@ public:
     // for a port without a RAID member.
     void failDisk(int c, int port);
     // Holds a set as if it had been created before; returns its slot.
-    int createRaid(int c, const RaidSpec& spec);
+    int createRaid(int c, const RaidSpec& wanted);
     // Removes a set; its disks become single disks again (holding the set's
     // data when `keepData`).
     void deleteRaid(int c, int slot, bool keepData = false);
@@ -337,7 +337,7 @@ private:
     template <class Change>
     auto transaction(Change change);
     Port& checkedPort(int c, int port);
-    Disk makeDisk(const DiskSpec& spec);
+    Disk makeDisk(const DiskSpec& wanted);
     std::string makeSerial(const char* prefix);
     std::string uniqueSetSerial(int c);
     bool attachReturningMember(int c, int port);
@@ -347,7 +347,7 @@ private:
     void dropDrive(const Presented& what);
     void endSingleDisk(int c, int port);
     void detachMember(int c, int port, int membershipSlot);
-    std::vector<RaidMember> planMembers(int c, const RaidSpec& spec) const;
+    std::vector<RaidMember> planMembers(int c, const RaidSpec& wanted) const;
     void validate() const;
 
     DriveSetData data_;

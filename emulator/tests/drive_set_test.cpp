@@ -201,16 +201,16 @@ TEST(DriveSetTest, RefusedChangesLeaveTheSetAsItWas) {
     refuse("a member twice", [&] { set.createRaid(0, RaidSpec::onPorts(kLevelStripe, {0, 0})); });
     refuse("member of another set", [&] { set.createRaid(0, RaidSpec::onPorts(kLevelStripe, {0, 1})); });
     refuse("slot in use", [&] {
-        RaidSpec spec = RaidSpec::onPorts(kLevelStripe, {0, 3});
-        spec.slot = 0;
-        set.createRaid(0, spec);
+        RaidSpec wanted = RaidSpec::onPorts(kLevelStripe, {0, 3});
+        wanted.slot = 0;
+        set.createRaid(0, wanted);
     });
     refuse("level 7", [&] { set.createRaid(0, RaidSpec::onPorts(7, {0, 3})); });
     refuse("serial too long", [&] { set.addPlainDisk(diskSpec("X", "123456789012345678901")); });
     refuse("partition beyond the disk", [&] {
-        DiskSpec spec = diskSpec("X", "X", 1);
-        spec.layout.firstLba = 0xFFFFFFF0;
-        set.addPlainDisk(spec);
+        DiskSpec wanted = diskSpec("X", "X", 1);
+        wanted.layout.firstLba = 0xFFFFFFF0;
+        set.addPlainDisk(wanted);
     });
     refuse("no such set", [&] { set.deleteRaid(0, 3); });
 }

@@ -18,11 +18,11 @@
 namespace emu::test {
 
 inline DiskSpec diskSpec(const std::string& model, const std::string& serial, uint64_t gigabytes = 500) {
-    DiskSpec spec;
-    spec.model = model;
-    spec.serial = serial;
-    spec.sectors = sectorsForGigabytes(gigabytes);
-    return spec;
+    DiskSpec wanted;
+    wanted.model = model;
+    wanted.serial = serial;
+    wanted.sectors = sectorsForGigabytes(gigabytes);
+    return wanted;
 }
 
 // Drive 0 a plain system disk; controller 0 with a single disk on port 0

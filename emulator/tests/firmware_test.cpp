@@ -62,10 +62,10 @@ TEST_F(FirmwareTest, CommandSectorLiesBeforeTheFirstPartition) {
     };
     DriveSet set;
     for (const Case& c : cases) {
-        DiskSpec spec = diskSpec("DISK", "");
-        spec.layout.scheme = c.scheme;
-        spec.layout.firstLba = c.firstLba;
-        set.addPlainDisk(spec);
+        DiskSpec wanted = diskSpec("DISK", "");
+        wanted.layout.scheme = c.scheme;
+        wanted.layout.firstLba = c.firstLba;
+        set.addPlainDisk(wanted);
     }
     install(set);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -77,13 +77,13 @@ TEST_F(FirmwareTest, CommandSectorLiesBeforeTheFirstPartition) {
 
 TEST_F(FirmwareTest, GptDriveCarriesHeaderAndBackup) {
     DriveSet set;
-    DiskSpec spec = diskSpec("GPT DISK", "GPT1", 1);
-    spec.layout.scheme = PartitionScheme::Gpt;
-    spec.layout.firstLba = 2048;
-    set.addPlainDisk(spec);
+    DiskSpec wanted = diskSpec("GPT DISK", "GPT1", 1);
+    wanted.layout.scheme = PartitionScheme::Gpt;
+    wanted.layout.firstLba = 2048;
+    set.addPlainDisk(wanted);
     install(set);
     auto drive = OpenPhysicalDrive(0);
-    const uint64_t last = spec.sectors - 1;
+    const uint64_t last = wanted.sectors - 1;
     const Sector header = readSector(*drive, 1);
     EXPECT_EQ(std::memcmp(header.data(), "EFI PART", 8), 0);
     EXPECT_EQ(getU32(header.data() + 32), last);  // backup header LBA (low word)

@@ -12,9 +12,9 @@ DriveSet SetOf(uint8_t level, const std::vector<int>& ports, bool backup = false
     DriveSet set;
     set.addController();
     for (int port = 0; port < 4; ++port) set.plugDisk(0, port, diskSpec("DISK", "D" + std::to_string(port)));
-    RaidSpec spec = RaidSpec::onPorts(level, ports);
-    spec.backup = backup;
-    set.createRaid(0, spec);
+    RaidSpec wanted = RaidSpec::onPorts(level, ports);
+    wanted.backup = backup;
+    set.createRaid(0, wanted);
     set.controller(0).eventFlags = {};
     return set;
 }

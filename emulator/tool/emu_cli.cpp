@@ -161,19 +161,19 @@ int driveOption(const Arguments& args) {
 }
 
 DiskSpec diskSpec(const Arguments& args, const std::string& defaultModel) {
-    DiskSpec spec;
-    spec.model = args.text("--model", defaultModel);
-    spec.serial = args.text("--serial", "");
+    DiskSpec wanted;
+    wanted.model = args.text("--model", defaultModel);
+    wanted.serial = args.text("--serial", "");
     if (args.has("--capacity-gb"))
-        spec.sectors = sectorsForGigabytes(parseNumber(args.text("--capacity-gb", ""), 1, 1000000, "--capacity-gb"));
-    spec.backupSupport = args.has("--backup");
+        wanted.sectors = sectorsForGigabytes(parseNumber(args.text("--capacity-gb", ""), 1, 1000000, "--capacity-gb"));
+    wanted.backupSupport = args.has("--backup");
     if (args.has("--gpt")) {
-        spec.layout.scheme = PartitionScheme::Gpt;
-        spec.layout.firstLba = 34;
+        wanted.layout.scheme = PartitionScheme::Gpt;
+        wanted.layout.firstLba = 34;
     }
     if (args.has("--first-lba"))
-        spec.layout.firstLba = static_cast<uint32_t>(parseNumber(args.text("--first-lba", ""), 1, 0xFFFFFFFF, "--first-lba"));
-    return spec;
+        wanted.layout.firstLba = static_cast<uint32_t>(parseNumber(args.text("--first-lba", ""), 1, 0xFFFFFFFF, "--first-lba"));
+    return wanted;
 }
 
 // --- Faults ----------------------------------------------------------------------------
@@ -386,13 +386,13 @@ int cmdPlug(DriveSet& set, const Words& words, std::ostream&) {
     expectPositional(args, 2, 2, "plug C PORT [--model M] [--serial S] [--capacity-gb G] [--backup] [--entry]");
     const int c = parseIndex(args.positional[0], kMaxControllers - 1, "C");
     const int port = parseIndex(args.positional[1], kPortCount - 1, "PORT");
-    const DiskSpec spec = diskSpec(args, "EMU SATA DISK");
+    const DiskSpec wanted = diskSpec(args, "EMU SATA DISK");
     if (args.has("--entry")) {
         const int slot = args.has("--slot") ? parseIndex(args.text("--slot", ""), kRaidSlotCount - 1, "--slot") : -1;
-        set.plugDiskAsEntry(c, port, spec, slot, driveOption(args));
+        set.plugDiskAsEntry(c, port, wanted, slot, driveOption(args));
     } else {
         if (args.has("--slot")) throw UsageError("--slot goes with --entry");
-        set.plugDisk(c, port, spec, driveOption(args));
+        set.plugDisk(c, port, wanted, driveOption(args));
     }
     return 0;
 }
@@ -412,18 +412,18 @@ int cmdCreateRaid(DriveSet& set, const Words& words, std::ostream& out) {
     std::vector<int> ports;
     for (size_t i = 2; i < args.positional.size(); ++i)
         ports.push_back(parseIndex(args.positional[i], kPortCount - 1, "PORT"));
-    RaidSpec spec = RaidSpec::onPorts(parseNamed(args.positional[1], kLevelNames, "LEVEL"), ports);
-    spec.name = args.text("--name", "");
-    if (args.has("--slot")) spec.slot = parseIndex(args.text("--slot", ""), kRaidSlotCount - 1, "--slot");
-    if (args.has("--state")) spec.state = parseNamed(args.text("--state", ""), kStateNames, "--state");
-    spec.backup = args.has("--backup");
+    RaidSpec wanted = RaidSpec::onPorts(parseNamed(args.positional[1], kLevelNames, "LEVEL"), ports);
+    wanted.name = args.text("--name", "");
+    if (args.has("--slot")) wanted.slot = parseIndex(args.text("--slot", ""), kRaidSlotCount - 1, "--slot");
+    if (args.has("--state")) wanted.state = parseNamed(args.text("--state", ""), kStateNames, "--state");
+    wanted.backup = args.has("--backup");
     if (args.has("--rebuild-slot"))
-        spec.rebuildSlot = static_cast<uint8_t>(parseNumber(args.text("--rebuild-slot", ""), 0, 15, "--rebuild-slot"));
-    spec.rebuildPosition =
+        wanted.rebuildSlot = static_cast<uint8_t>(parseNumber(args.text("--rebuild-slot", ""), 0, 15, "--rebuild-slot"));
+    wanted.rebuildPosition =
         static_cast<uint32_t>(parseNumber(args.text("--rebuild-position", "0"), 0, 0xFFFFFFFF, "--rebuild-position"));
-    spec.password = args.text("--password", "");
-    spec.driveNumber = driveOption(args);
-    const int slot = set.createRaid(c, spec);
+    wanted.password = args.text("--password", "");
+    wanted.driveNumber = driveOption(args);
+    const int slot = set.createRaid(c, wanted);
     out << slot << '\n';
     return 0;
 }

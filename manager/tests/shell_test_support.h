@@ -28,11 +28,11 @@ inline void putSwapped(char* field, size_t length, const std::string& text)
 
 inline emu::DiskSpec disk(const std::string& model, const std::string& serial)
 {
-    emu::DiskSpec spec;
-    spec.model = model;
-    spec.serial = serial;
-    spec.sectors = emu::sectorsForGigabytes(500);
-    return spec;
+    emu::DiskSpec wanted;
+    wanted.model = model;
+    wanted.serial = serial;
+    wanted.sectors = emu::sectorsForGigabytes(500);
+    return wanted;
 }
 
 // A system disk, and controller 0 with the Mirror "VOL1" of ports 0 and 1

@@ -131,15 +131,15 @@ class PictureTable : public ::testing::TestWithParam<PictureSpec>
 
 TEST_P(PictureTable, LoadsAtItsSizeAndFormat)
 {
-    const PictureSpec& spec = GetParam();
-    const QImage picture(resourcePath(spec.name));
-    ASSERT_FALSE(picture.isNull()) << spec.name;
-    EXPECT_EQ(picture.size(), QSize(spec.width, spec.height)) << spec.name;
+    const PictureSpec& wanted = GetParam();
+    const QImage picture(resourcePath(wanted.name));
+    ASSERT_FALSE(picture.isNull()) << wanted.name;
+    EXPECT_EQ(picture.size(), QSize(wanted.width, wanted.height)) << wanted.name;
 
-    const QByteArray bytes = fileBytes(resourcePath(spec.name));
-    switch (spec.format) {
+    const QByteArray bytes = fileBytes(resourcePath(wanted.name));
+    switch (wanted.format) {
     case Format::Bmp:
-        expectBmpHeader(bytes, spec.height);
+        expectBmpHeader(bytes, wanted.height);
         break;
     case Format::PalettePng:
         expectPngHeader(bytes, 3);
@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(AllPictures, PictureTable, ::testing::ValuesIn(allPictu
 TEST(SkinPictures, CollectionHoldsExactlyTheListedPictures)
 {
     QStringList expected;
-    for (const PictureSpec& spec : allPictures()) {
-        expected << QString::fromStdString(spec.name);
+    for (const PictureSpec& wanted : allPictures()) {
+        expected << QString::fromStdString(wanted.name);
     }
     expected.sort();
     QStringList found = QDir(QStringLiteral(":/Images")).entryList(QDir::Files);

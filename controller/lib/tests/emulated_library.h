@@ -25,11 +25,11 @@ T Val(T value) {
 }
 
 inline emu::DiskSpec Disk(const std::string& serial, uint64_t units = 14901, const std::string& model = "EMU SATA DISK") {
-    emu::DiskSpec spec;
-    spec.model = model;
-    spec.serial = serial;
-    spec.sectors = units * emu::kUnitSectors + 1234;
-    return spec;
+    emu::DiskSpec wanted;
+    wanted.model = model;
+    wanted.serial = serial;
+    wanted.sectors = units * emu::kUnitSectors + 1234;
+    return wanted;
 }
 
 // A plain system disk at drive 0 and one controller with empty ports.

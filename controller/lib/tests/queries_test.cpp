@@ -158,9 +158,9 @@ emu::RaidSpec HiddenSetOnNewDisks(emu::DriveSet& set, uint8_t level, int members
         set.plugDisk(0, p, Disk("M" + std::to_string(p)), emu::kNotPresented);
         ports.push_back(p);
     }
-    emu::RaidSpec spec = emu::RaidSpec::onPorts(level, ports);
-    spec.driveNumber = emu::kNotPresented;
-    return spec;
+    emu::RaidSpec wanted = emu::RaidSpec::onPorts(level, ports);
+    wanted.driveNumber = emu::kNotPresented;
+    return wanted;
 }
 
 struct StateCase {
@@ -175,13 +175,13 @@ class BackupState : public Queries, public ::testing::WithParamInterface<StateCa
 TEST_P(BackupState, RebuildingWithBothBackupBitsReadsAsBackup) {
     const StateCase& c = GetParam();
     emu::DriveSet set = LayoutSet("A");
-    emu::RaidSpec spec = HiddenSetOnNewDisks(set, kLevelMirror, 2);
-    spec.slot = 2;
-    spec.state = c.state;
-    spec.extraFlags = c.extraFlags;
-    spec.backup = c.backup;
-    spec.rebuildSlot = c.state == kRaidNormal ? kNoRebuild : 1;
-    set.createRaid(0, spec);
+    emu::RaidSpec wanted = HiddenSetOnNewDisks(set, kLevelMirror, 2);
+    wanted.slot = 2;
+    wanted.state = c.state;
+    wanted.extraFlags = c.extraFlags;
+    wanted.backup = c.backup;
+    wanted.rebuildSlot = c.state == kRaidNormal ? kNoRebuild : 1;
+    set.createRaid(0, wanted);
     start(set);
 
     RAID_PORT raid{};

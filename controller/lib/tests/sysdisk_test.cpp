@@ -16,9 +16,9 @@ using test::Disk;
 using test::EmulatedLibrary;
 
 emu::DiskSpec DiskWithSignature(const std::string& serial, uint32_t signature) {
-    emu::DiskSpec spec = Disk(serial);
-    spec.layout.diskSignature = signature;
-    return spec;
+    emu::DiskSpec wanted = Disk(serial);
+    wanted.layout.diskSignature = signature;
+    return wanted;
 }
 
 emu::DriveSet MirrorOnPorts1And2(bool secondPresent) {
@@ -145,10 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         SignatureCase{"GptHasNone",
                       [](auto& s) {
-                          emu::DiskSpec spec = DiskWithSignature("SYS", 0x12345678);
-                          spec.layout.scheme = emu::PartitionScheme::Gpt;
-                          spec.layout.firstLba = 2048;
-                          s.addPlainDisk(spec, 0);
+                          emu::DiskSpec wanted = DiskWithSignature("SYS", 0x12345678);
+                          wanted.layout.scheme = emu::PartitionScheme::Gpt;
+                          wanted.layout.firstLba = 2048;
+                          s.addPlainDisk(wanted, 0);
                       },
                       false},
         SignatureCase{"NoDriveZero", [](auto& s) { s.addPlainDisk(DiskWithSignature("SYS", 0x12345678), 1); },
