@@ -2,7 +2,8 @@
 # Configures and builds one configuration of the native tree.
 #   scripts/build.sh NAME [extra cmake arguments...]
 # NAME is plain, sanitize or thread; the build lands in build/NAME.
-# BUILD_TARGETS may name the targets to build (default: all).
+# BUILD_TARGETS may name the targets to build (default: all); JOBS the
+# number of parallel jobs (default: one per processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:?configuration name}
@@ -24,4 +25,4 @@ cmake -S "$root" -B "$root/build/$name" -G Ninja \
     "${launcher[@]}" "$@" >/dev/null
 targets=()
 for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$root/build/$name" -j "$(nproc)" "${targets[@]}"
+cmake --build "$root/build/$name" -j "${JOBS:-$(nproc)}" "${targets[@]}"

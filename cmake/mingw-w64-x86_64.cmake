@@ -1,0 +1,15 @@
+# Cross build of Qt and of the manager as 64-bit Windows programs with
+# Debian's mingw-w64 compilers (posix thread model).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(_triple x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER   /usr/bin/${_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER /usr/bin/${_triple}-g++-posix)
+set(CMAKE_RC_COMPILER  /usr/bin/${_triple}-windres)
+set(CMAKE_AR     /usr/bin/${_triple}-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB /usr/bin/${_triple}-ranlib CACHE FILEPATH "")
+set(CMAKE_FIND_ROOT_PATH /usr/${_triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds Qt (qtbase: Core, Gui, Widgets, the windows platform plugin) as
+# static libraries for 64-bit Windows, from the source of the Qt that
+# Debian ships for this machine, and installs it into a cache folder
+# outside the work tree. An install whose version and flags match is
+# reused as it stands.
+#   scripts/build-qt-windows.sh            build when needed
+#   scripts/build-qt-windows.sh --prefix   print the install folder only
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+version=6.4.2
+cache=${CORVAN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvan}
+
+qt_flags=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_SHARED_LIBS=OFF -DFEATURE_static_runtime=ON
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_pkg_config=OFF -DFEATURE_concurrent=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF
+    -DFEATURE_dbus=OFF -DFEATURE_testlib=ON -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF
+    # Without INPUT_opengl=no dynamic OpenGL stays on.
+    -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF
+    # With direct2d off, directwrite3 fails to link in this version.
+    -DFEATURE_directwrite3=OFF
+    # The source tarball carries no wintab.
+    -DFEATURE_tabletevent=OFF
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_pcre2=OFF
+    -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_doubleconversion=OFF
+)
+stamp=$( { printf '%s\n' "$version" "${qt_flags[@]}"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+prefix="$cache/qt-$version-mingw64-static-$stamp"
+
+if [[ "${1:-}" == --prefix ]]; then
+    echo "$prefix"
+    exit 0
+fi
+if [[ -f "$prefix/.complete" ]]; then
+    echo "Qt for Windows: $prefix (cached)"
+    exit 0
+fi
+
+host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
+if [[ "$host_version" != "$version"* ]]; then
+    echo "the host Qt ($host_version) is not $version; the Windows Qt must match it" >&2
+    exit 1
+fi
+
+work="$cache/qt-$version-work"
+mkdir -p "$work"
+source_dir="$work/qtbase-everywhere-src-$version"
+if [[ ! -d "$source_dir" ]]; then
+    # A private apt configuration with one deb-src line, so that the
+    # machine's own apt sources stay as they are.
+    apt_dir="$work/apt"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+        > "$apt_dir/sources.list"
+    apt_opts=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+              -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
+    apt-get "${apt_opts[@]}" update -qq
+    (cd "$work" && apt-get "${apt_opts[@]}" source --download-only -qq "qt6-base=$host_version")
+    tar -C "$work" -xf "$work"/qt6-base_"$version"*.orig.tar.xz
+fi
+
+build_dir="$work/build"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DQT_USE_CCACHE=ON)
+start=$(date +%s)
+cmake -G Ninja -S "$source_dir" -B "$build_dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    "${launcher[@]}" "${qt_flags[@]}" >"$work/configure.log"
+cmake --build "$build_dir" --parallel "$(nproc)" >"$work/build.log"
+cmake --install "$build_dir" >/dev/null
+# The build tree is mostly precompiled headers; the install is all we keep.
+rm -rf "$build_dir"
+touch "$prefix/.complete"
+echo "Qt for Windows built in $(( $(date +%s) - start )) s: $prefix"
