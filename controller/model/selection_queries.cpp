@@ -1,6 +1,7 @@
 // The model's read-only questions about controller records, and the
 // selection key that the main window and the pages pass to one another.
 #include "sync_locker.h"
+#include <charconv>
 #include <cstring>
 
 #include "ostrel_raid_api.h"
@@ -31,8 +32,13 @@ bool portInState(const CONTROLLER_INFO& info, uint8_t port, uint8_t state) {
     return port < kPortCount && info.ports[port].state == state;
 }
 
-bool memberPresent(const RAID_PORT& raid, uint8_t member) {
-    return member < kPortCount && raid.members[member].present == 1;
+// A member key asks for present byte 1; the disk of a one-member entry only
+// for a non-zero one, which is what the tree shows it by.
+bool memberPresent(const RAID_PORT& raid, uint8_t member, bool presentByteOne) {
+    if (member >= kPortCount)
+        return false;
+    const uint8_t present = raid.members[member].present;
+    return presentByteOne ? present == 1 : present != 0;
 }
 
 void fromSectorText(const char field[], QString& out, uint8_t length, bool swapPairs) {
@@ -71,7 +77,7 @@ bool COstrelRaidAPI::acceptRaidSelection(SelectionKey& key, const CONTROLLER_INF
             m_currentRaid = r;
             return true;
         }
-        if (kind == kSelectMember && memberPresent(raid, member) &&
+        if (kind == kSelectMember && memberPresent(raid, member, true) &&
             raid.members[member].membershipSlot == keyByte(key, kMembershipSlot)) {
             setKeyByte(key, kPort, kNone);
             m_currentRaid = r;
@@ -79,7 +85,7 @@ bool COstrelRaidAPI::acceptRaidSelection(SelectionKey& key, const CONTROLLER_INF
         }
         return false;
     }
-    if (raid.existence == kSlotSingleMember && kind == kSelectSingleMemberDisk && memberPresent(raid, member) &&
+    if (raid.existence == kSlotSingleMember && kind == kSelectSingleMemberDisk && memberPresent(raid, member, false) &&
         portInState(info, keyByte(key, kPort), kPortRaidMember)) {
         m_currentRaid = r;
         return true;
@@ -180,8 +186,12 @@ void COstrelRaidAPI::plainString(const char field[], QString& out, uint8_t lengt
 
 int32_t COstrelRaidAPI::capacityText(uint8_t unitFlag, uint32_t value, QString& out) {
     const double unitsPerGb = unitFlag == 0 ? 32.0 : 2097152.0;
-    // QString::asprintf ignores the locale: always a decimal point.
-    out = QString::asprintf("%.2f GB", static_cast<double>(value) / unitsPerGb);
+    // Printed as C's %.2f: exact ties round to even (QString::asprintf rounds
+    // them up), and to_chars always writes a decimal point whatever the locale.
+    char digits[32];
+    const auto printed = std::to_chars(digits, digits + sizeof digits,
+                                       static_cast<double>(value) / unitsPerGb, std::chars_format::fixed, 2);
+    out = QString::fromLatin1(digits, printed.ptr - digits) + QLatin1String(" GB");
     return static_cast<int32_t>(out.size());
 }
 

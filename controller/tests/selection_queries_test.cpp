@@ -19,18 +19,21 @@ SelectionKey key(std::initializer_list<int> bytes) {
 }
 
 // Two controllers; controller 0 has a single disk on port 1, a Mirror over
-// ports 2 and 3 in slot 1 (slot 0 empty) and a one-member entry in slot 2
-// for the disk on port 4.
+// ports 2 and 3 in slot 1 (slot 0 empty), a one-member entry in slot 2
+// for the disk on port 4 and one in slot 3 for the disk on port 0, whose
+// member reports present byte 2.
 class SelectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CONTROLLER_INFO& info = lib.infos[0];
+        build::disk(info, 0, 1000);
         build::disk(info, 1, 1000);
         build::disk(info, 2, 1000);
         build::disk(info, 3, 1000);
         build::disk(info, 4, 1000);
         build::raid(info, 1, kLevelMirror, kRaidNormal, {2, 3}, 900);
         build::singleMember(info, 2, 4);
+        build::singleMember(info, 3, 0).members[0].present = 2;
         lib.count = 2;
         model.enumerateControllers();
     }
@@ -64,6 +67,7 @@ TEST_F(SelectionTest, NormaliseSelection) {
         {"member with the wrong membership slot", key({3, 0, 1, 1, 1, 3}), key({1, 0, 127, 127, 127, 127}), 0, 127},
         {"member index out of range", key({3, 0, 1, 7, 0, 3}), key({1, 0, 127, 127, 127, 127}), 0, 127},
         {"disk of a one-member entry", key({4, 0, 2, 0, 0, 4}), key({4, 0, 2, 0, 0, 4}), 0, 2},
+        {"one-member entry with present byte 2", key({4, 0, 3, 0, 0, 0}), key({4, 0, 3, 0, 0, 0}), 0, 3},
         {"one-member entry asked as a RAID set", key({2, 0, 2, 127, 127, 127}), key({1, 0, 127, 127, 127, 127}), 0,
          127},
         {"short key reads missing bytes as 0", key({2, 0}), key({1, 0, 127, 127, 127, 127}), 0, 127},
@@ -77,6 +81,14 @@ TEST_F(SelectionTest, NormaliseSelection) {
         EXPECT_EQ(model.currentController(), c.controller);
         EXPECT_EQ(model.currentRaid(), c.raid);
     }
+}
+
+TEST_F(SelectionTest, AMemberKeyAsksForPresentByteOne) {
+    lib.infos[0].raids[1].members[0].present = 2;
+    model.enumerateControllers();
+    SelectionKey member = key({3, 0, 1, 0, 0, 2});
+    model.normaliseSelection(member);
+    EXPECT_EQ(member, key({1, 0, 127, 127, 127, 127}));
 }
 
 TEST_F(SelectionTest, EmptyKeyFallsBackToTheControllerWithoutRaidSetOrController) {
@@ -188,7 +200,9 @@ TEST(CapacityText, TwoDecimalsWithADecimalPointInAnyLocale) {
         uint32_t value;
         const char* expected;
     } cases[] = {{0, 32, "1.00 GB"}, {1, 2097152, "1.00 GB"}, {0, 1, "0.03 GB"},
-                 {0, 3200, "100.00 GB"}, {0, 14901, "465.66 GB"}, {0, 0xFFFFFFFFu, "134217727.97 GB"}};
+                 {0, 3200, "100.00 GB"}, {0, 14901, "465.66 GB"}, {0, 0xFFFFFFFFu, "134217727.97 GB"},
+                 // exact ties round to even, as C's %.2f does
+                 {0, 4, "0.12 GB"}, {0, 14916, "466.12 GB"}, {0, 12, "0.38 GB"}};
     for (const auto& c : cases) {
         QString out;
         EXPECT_EQ(COstrelRaidAPI::capacityText(c.flag, c.value, out), static_cast<int32_t>(strlen(c.expected)));
