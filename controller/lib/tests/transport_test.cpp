@@ -359,6 +359,11 @@ TEST_F(TransportTest, AGuardedExchangeLeavesAPlainDiskByteIdentical) {
     for (size_t i = 0; i < boot.size(); ++i) boot[i] = static_cast<uint8_t>(i * 7);
     drive.media[kOffset] = boot;
     const auto before = drive.media;
+    std::vector<uint32_t> writtenWords;  // word 1 of every sector written: the step word of a wake-up
+    drive.firmware = [&](const Sector& written) -> std::optional<Sector> {
+        writtenWords.push_back(getU32(written.data() + kWakeupStepOffset));
+        return std::nullopt;
+    };
 
     bool ran = false;
     EXPECT_TRUE(GuardedExchange(&drive, [&](uint32_t sector) {
@@ -370,6 +375,9 @@ TEST_F(TransportTest, AGuardedExchangeLeavesAPlainDiskByteIdentical) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(drive.media, before);
     EXPECT_EQ(drive.writes, 4 + 1 + 1);  // wake-up steps, frame, restore
+    ASSERT_GE(writtenWords.size(), 4u);
+    const std::vector<uint32_t> wakeupOrder(writtenWords.begin(), writtenWords.begin() + 4);
+    EXPECT_EQ(wakeupOrder, (std::vector<uint32_t>{kWakeupSteps[2], kWakeupSteps[3], kWakeupSteps[0], kWakeupSteps[1]}));
 }
 
 TEST_F(TransportTest, AGuardedExchangeWritesNothingWhenTheBackupCannotBeRead) {
