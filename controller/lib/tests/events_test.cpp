@@ -162,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                  MirrorAB(kRaidBroken).gone(0), {{7, 2, 0}}},
         DiffCase{"GoneWhileRebuildingStillRebuilding", MirrorAB().rebuilding(2, 1, 50),
                  MirrorAB().rebuilding(2, 1, 50).gone(0), {{12, 2, 0}, {13, 2, 0}}},
+        // Rebuilding again but with no member named (slot 15): no type fits.
+        DiffCase{"GoneWhileRebuildingNowRebuildingNoMember", MirrorAB().rebuilding(2, 1, 50),
+                 MirrorAB(kRaidRebuilding).gone(0), {}},
         // No type fits a rebuilding set that is then Normal: no event for the
         // member gone (only the end of the rebuild).
         DiffCase{"GoneWhileRebuildingThenNormal", MirrorAB().rebuilding(2, 1, 50), MirrorAB().gone(0), {{4, 2, 0}}},
@@ -179,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"RebuildOfAnotherMemberIsNoProgress", MirrorAB().rebuilding(2, 1, 10),
                  MirrorAB().rebuilding(2, 0, 20), {}},
         DiffCase{"Rebuilt", MirrorAB().rebuilding(2, 1, 90), MirrorAB(), {{4, 2, 0}}},
+        // The set found again in another slot, whose old content differs: not rebuilt there.
+        DiffCase{"RebuiltSetInAnotherSlotIsNoRebuild", MirrorAB().rebuilding(2, 1, 90),
+                 Snap().disk(0, "A").disk(1, "B").set(3, "M", kRaidNormal, {0, 1}), {}},
         DiffCase{"ElevenChangesGiveTen", FiveDisks('A').set(0, "R", kRaidRebuilding, {}).rebuilding(0, 1, 5),
                  FiveDisks('F').set(0, "R", kRaidNormal, {}),
                  {{14, 0, 0}, {14, 0, 1}, {14, 0, 2}, {14, 0, 3}, {14, 0, 4},
@@ -364,6 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, PollFlags,
                          ::testing::Values(FlagCase{"PortChange", 0, 0x20, true, kPendingChanges},
                                            FlagCase{"RaidChange", 4, 0x10, true, kPendingChanges},
                                            FlagCase{"ProgressOnly", 5, 0x01, true, kPendingProgressOnly},
+                                           FlagCase{"ProgressBit4", 5, 0x10, true, kPendingProgressOnly},
                                            FlagCase{"OtherBitsOfByte0", 0, 0xC0, false, kPendingChanges},
                                            FlagCase{"OtherBitsOfByte5", 5, 0xE0, false, kPendingChanges},
                                            FlagCase{"OtherByte", 3, 0xFF, false, kPendingChanges}),
