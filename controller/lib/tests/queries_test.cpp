@@ -9,6 +9,7 @@
 #include "emulated_library.h"
 #include "library_state.h"
 #include "queries.h"
+#include "recording_backend.h"
 #include "scan.h"
 
 namespace corvan {
@@ -452,6 +453,32 @@ TEST_F(Queries, SmartDataPairsEachAttributeWithItsThreshold) {
         EXPECT_EQ(raw, e.raw);
     }
     EXPECT_FALSE(GetSmartData(0, 4, &smart));  // no disk on port 4
+}
+
+TEST_F(Queries, SmartRequestsCarryTheirParameterBytesAndTaskfile) {
+    start(MixedController());
+    test::RecordingBackend recorder{backend};
+    SetDriveBackend(&recorder);
+    SMART_DATA smart;
+    ASSERT_TRUE(GetSmartData(0, 2, &smart));
+    ASSERT_EQ(recorder.frames.size(), 2u);
+    const uint8_t features[] = {0xD0, 0xD1};  // SMART READ DATA, then READ THRESHOLDS
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const auto& frame = recorder.frames[k];
+        EXPECT_EQ((wire::Command{frame[wire::kFrameClass], frame[wire::kFrameCode]}), wire::kCmdAtaPassThrough);
+        std::vector<uint8_t> expected(484, 0);  // frame bytes 12-495
+        const uint8_t parameters[] = {2, 2, 0, 200};  // port, then the three parameter bytes
+        std::copy(std::begin(parameters), std::end(parameters), expected.begin());
+        // Taskfile registers from frame byte 16, uint16 each: data, features,
+        // sector count, LBA low, LBA mid, LBA high, device, command.
+        expected[4 + 2] = features[k];
+        expected[4 + 8] = 0x4F;
+        expected[4 + 10] = 0xC2;
+        expected[4 + 12] = 0xA0;
+        expected[4 + 14] = 0xB0;
+        EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 12, frame.begin() + 496), expected);
+    }
 }
 
 TEST_F(Queries, SummaryOfTheControllersStatusBlock) {

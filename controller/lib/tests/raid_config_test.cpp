@@ -10,6 +10,7 @@
 #include "emulated_library.h"
 #include "queries.h"
 #include "raid_config.h"
+#include "recording_backend.h"
 #include "scan.h"
 
 namespace corvan {
@@ -17,55 +18,10 @@ namespace {
 
 using test::Disk;
 using test::EmulatedLibrary;
+using test::RecordingBackend;
 using test::Val;
 using Sector = std::array<uint8_t, 512>;
 using Bytes = std::vector<uint8_t>;
-
-// Passes every drive operation on to another backend and keeps the command
-// frames written, in order.
-class RecordingBackend : public DriveBackend {
-public:
-    explicit RecordingBackend(DriveBackend& inner) : inner_(inner) {}
-
-    std::unique_ptr<OpenDrive> open(int number) override { return wrap(inner_.open(number)); }
-    std::unique_ptr<OpenDrive> openPath(const std::string& path) override { return wrap(inner_.openPath(path)); }
-    std::string devicePath(int number) const override { return inner_.devicePath(number); }
-
-    std::vector<Sector> frames;
-
-    std::vector<wire::Command> commands() const {
-        std::vector<wire::Command> list;
-        for (const Sector& f : frames) list.push_back({f[wire::kFrameClass], f[wire::kFrameCode]});
-        return list;
-    }
-
-private:
-    struct Drive : OpenDrive {
-        Drive(std::unique_ptr<OpenDrive> inner, std::vector<Sector>& frames) : inner(std::move(inner)), frames(frames) {}
-        bool readAt(int64_t offset, void* buffer, size_t length) override { return inner->readAt(offset, buffer, length); }
-        bool writeAt(int64_t offset, const void* buffer, size_t length) override {
-            const auto* bytes = static_cast<const uint8_t*>(buffer);
-            if (length == 512 && wire::getU32(bytes) == wire::kSignatureWord && bytes[wire::kFrameStatus] == 0xFF) {
-                Sector frame;
-                std::memcpy(frame.data(), bytes, 512);
-                frames.push_back(frame);
-            }
-            return inner->writeAt(offset, buffer, length);
-        }
-        bool smartReceive(const SMART_IN_PARAMS& in, uint8_t* out, size_t size) override {
-            return inner->smartReceive(in, out, size);
-        }
-        std::unique_ptr<OpenDrive> inner;
-        std::vector<Sector>& frames;
-    };
-
-    std::unique_ptr<OpenDrive> wrap(std::unique_ptr<OpenDrive> drive) {
-        if (!drive) return nullptr;
-        return std::make_unique<Drive>(std::move(drive), frames);
-    }
-
-    DriveBackend& inner_;
-};
 
 constexpr uint32_t kDiskUnits = 2000;
 
@@ -219,6 +175,19 @@ const BlockCase kBlockCases[] = {
      [](const emu::Controller& c, const emu::DriveSet&) {
          EXPECT_EQ(c.raids[0].level, kLevelJbod) << "the Stripe's slot now holds the JBOD";
          EXPECT_EQ(c.raids[1].level, kLevelMirror);
+     }},
+    // A kept set of the second list is 0x09 with the uint16 at byte 6 still 0:
+    // only a created set's kept members carry the 1.
+    {"CreateTakingAlongABackupMirror", TwoSets, kConfigCreate, {Request(kLevelJbod, {2, 3}, 1000)},
+     {Request(kLevelMirror, {2, 3}, kDiskUnits, 1)},
+     {{0, {0xF4, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0xE8, 0x03, 0, 0}},
+      {16, {0xF4, 0, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0xE8, 0x03, 0, 0}},
+      {32, {0x09, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0xD0, 0x07, 0, 0}},
+      {48, {0x09, 1, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0xD0, 0x07, 0, 0}},
+      {320, {1, 2, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0xD0, 0x07, 0, 0}}},
+     [](const emu::Controller& c, const emu::DriveSet&) {
+         EXPECT_EQ(c.raids[0].level, kLevelStripe) << "the Stripe is not part of the request";
+         EXPECT_EQ(c.raids[1].level, kLevelJbod) << "the Mirror's slot now holds the JBOD";
      }},
 };
 

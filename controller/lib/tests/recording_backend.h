@@ -1,0 +1,63 @@
+// A drive backend that passes every operation on to another one and keeps
+// the command frames written, in order, so that a test can read back the
+// exact bytes the library sent.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvan_wire.h"
+#include "drive_access.h"
+
+namespace corvan::test {
+
+class RecordingBackend : public DriveBackend {
+public:
+    using Sector = std::array<uint8_t, 512>;
+
+    explicit RecordingBackend(DriveBackend& inner) : inner_(inner) {}
+
+    std::unique_ptr<OpenDrive> open(int number) override { return wrap(inner_.open(number)); }
+    std::unique_ptr<OpenDrive> openPath(const std::string& path) override { return wrap(inner_.openPath(path)); }
+    std::string devicePath(int number) const override { return inner_.devicePath(number); }
+
+    std::vector<Sector> frames;
+
+    std::vector<wire::Command> commands() const {
+        std::vector<wire::Command> list;
+        for (const Sector& f : frames) list.push_back({f[wire::kFrameClass], f[wire::kFrameCode]});
+        return list;
+    }
+
+private:
+    struct Drive : OpenDrive {
+        Drive(std::unique_ptr<OpenDrive> inner, std::vector<Sector>& frames) : inner(std::move(inner)), frames(frames) {}
+        bool readAt(int64_t offset, void* buffer, size_t length) override { return inner->readAt(offset, buffer, length); }
+        bool writeAt(int64_t offset, const void* buffer, size_t length) override {
+            const auto* bytes = static_cast<const uint8_t*>(buffer);
+            if (length == 512 && wire::getU32(bytes) == wire::kSignatureWord && bytes[wire::kFrameStatus] == 0xFF) {
+                Sector frame;
+                std::memcpy(frame.data(), bytes, 512);
+                frames.push_back(frame);
+            }
+            return inner->writeAt(offset, buffer, length);
+        }
+        bool smartReceive(const SMART_IN_PARAMS& in, uint8_t* out, size_t size) override {
+            return inner->smartReceive(in, out, size);
+        }
+        std::unique_ptr<OpenDrive> inner;
+        std::vector<Sector>& frames;
+    };
+
+    std::unique_ptr<OpenDrive> wrap(std::unique_ptr<OpenDrive> drive) {
+        if (!drive) return nullptr;
+        return std::make_unique<Drive>(std::move(drive), frames);
+    }
+
+    DriveBackend& inner_;
+};
+
+}  // namespace corvan::test
