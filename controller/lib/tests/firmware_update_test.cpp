@@ -19,7 +19,9 @@ using test::EmulatedLibrary;
 
 namespace image = firmware_image;
 
-constexpr uint8_t kFirstStatusByte = 0x01;  // the emulated controller's
+// Status byte 0 of the controller of these tests; byte 1 (the mode bits)
+// differs from it, so reading the variant from the wrong byte shows.
+constexpr uint8_t kFirstStatusByte = 0x03;
 
 // A well-formed image of `length` bytes for the emulated controller.
 std::vector<uint8_t> Image(size_t length) {
@@ -50,6 +52,8 @@ protected:
         EmulatedLibrary::SetUp();
         emu::DriveSet set = test::SystemDiskAndController();
         set.plugDisk(0, 0, Disk("DISK-0"), 1);
+        set.controller(0).status.firstStatusByte = kFirstStatusByte;
+        ASSERT_NE(set.controller(0).status.modeBits, kFirstStatusByte);
         set.controller(0).flash.eraseBusyPolls = 2;
         set.controller(0).flash.programBusyPolls = 1;
         install(set);
