@@ -212,4 +212,100 @@ TEST(StatusTextTables, CodesReadTheSameEverywhere) {
     EXPECT_EQ(QSet<QChar>(PasswordCharset.begin(), PasswordCharset.end()).size(), 94);
 }
 
+// Every entry of the shared tables, word for word, so that a changed letter
+// ("Degraded" for "Degrade") or another colour name shows.
+TEST(StatusTextTables, EveryEntryAsTheManagerShowsIt) {
+    using namespace StatusTextTables;
+    const char* const eraseBoth =
+        "This setup will erase all original data in the both hard disks. Ensure to back up all data in the hard "
+        "disks before using this setup.\nDo you want to continue it?";
+    const struct {
+        const QString& actual;
+        const char* expected;
+    } texts[] = {
+        {RaidLevelNames[0], "Stripe"},
+        {RaidLevelNames[1], "Mirror"},
+        {RaidLevelNames[2], "JBOD"},
+        {RaidLevelNames[3], "RAID 3"},
+        {RaidLevelNames[4], "CLONE"},
+        {RaidLevelNames[5], "RAID 5"},
+        {RaidLevelNames[6], "RAID 10"},
+        {RaidLevelNames[7], "Normal"},
+        {RaidStatusNames[0], "Broken"},
+        {RaidStatusNames[1], "Degrade"},
+        {RaidStatusNames[2], "Rebuilding"},
+        {RaidStatusNames[3], "Normal"},
+        {RaidStatusNames[4], "Expansion"},
+        {RaidStatusNames[5], "Backup"},
+        {EventLevelNames[0], "Info"},
+        {EventLevelNames[1], "Warning"},
+        {EventLevelNames[2], "Error"},
+        {ConfigHelpTexts[0],
+         "In this page, you could either configure Ferrant by pressing one of the buttons shown in the left "
+         "sub-window or simply press the <Change Password> button to change the password for the current setup."
+         "\n\nThe following table and disk chart show the current Ferrant setup and disk status."},
+        {ConfigHelpTexts[1],
+         "Stripe mode allows two hard disks to access data simultaneously. The dual channel design can largely "
+         "enhance hard disk transfer rate."},
+        {ConfigHelpTexts[2],
+         "Mirror mode allows one hard disk to back up the other hard disk automatically. The special design can "
+         "save your vital data even if one hard disk damaged."},
+        {ConfigHelpTexts[3],
+         "JBOD mode allows you to combine the disk space of two hard disks to a big hard disk. The special design "
+         "can make two hard disks shown as a big hard disk and the big space could be used on the fly."},
+        {ConfigHelpTexts[4],
+         "Normal mode allows you to use the SATA_E1 (port 0) and SATA_E2 (port 1) SATA connectors as normal SATA "
+         "connectors."},
+        {ConfigHelpTexts[5],
+         "Secure mode allows one hard disk to back up the other hard disk automatically. The special design can "
+         "save your vital data even if one hard disk damaged."},
+        {ConfirmTexts[0], "It will change the password for the specified setup.\nDo you want to continue it?"},
+        {ConfirmTexts[1], eraseBoth},
+        {ConfirmTexts[2],
+         "This setup will erase all original data in the hard disk connected to the SATA_E2 (port 1) connector. "
+         "Ensure to back up all data in the hard disk before using this setup.\nDo you want to continue it?"},
+        {ConfirmTexts[3], eraseBoth},
+        {ConfirmTexts[4], eraseBoth},
+        {ConfirmTexts[5], eraseBoth},
+        {ErrorEventTexts[0], "RAID in broken mode"},
+        {ErrorEventTexts[1], "Rebuilding process fails"},
+        {ErrorEventTexts[2], "Data Read/write fails"},
+        {WarningEventTexts[0], "RAID in degrade mode"},
+        {WarningEventTexts[1], "Temperature is too high"},
+        {WarningEventTexts[2], "Controller unplugged"},
+        {WarningEventTexts[3], "Disk unplugged"},
+        {WarningEventTexts[4], "A RAID is deleted"},
+        {InfoEventTexts[0], "Disk Inserted"},
+        {InfoEventTexts[1], "Controller Inserted"},
+        {InfoEventTexts[2], "Rebuilding process finishes"},
+        {InfoEventTexts[3], "A new RAID is created"},
+        {SmartAttributeNames[0], "Raw Read Error Rate"},
+        {SmartAttributeNames[1], "Spin up Time"},
+        {SmartAttributeNames[2], "Start/Stop Count"},
+        {SmartAttributeNames[3], "Reallocated sectors Count"},
+        {SmartAttributeNames[4], "Seek Error Rate"},
+        {SmartAttributeNames[5], "Power-On Hours"},
+        {SmartAttributeNames[6], "Spin Retry Count"},
+        {SmartAttributeNames[7], "Device Power Cycle Count"},
+        {SmartAttributeNames[8], "Airflow Temperature"},
+        {SmartAttributeNames[9], "Temperature"},
+        {SmartAttributeNames[10], "Hardware ECC recovered"},
+        {SmartAttributeNames[11], "Current Pending Sector Count"},
+        {SmartAttributeNames[12], "Uncorrectable Sector Count"},
+        {SmartAttributeNames[13], "UltraDMA CRC Error Count"},
+        {SmartAttributeNames[14], "Write Error Rate (Multi Zone Error Rate)"},
+        {SmartAttributeNames[15], "Data Address Mark Errors"},
+        {PasswordCharset,
+         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz`-=[]\\;',./~!@#$%^&*()_+{}|:\"<>?"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(t.actual, QString::fromUtf8(t.expected));
+
+    const char* const colours[] = {"orange", "lightpink", "mediumslateblue", "lightskyblue", "orchid"};
+    for (size_t slot = 0; slot < RaidColors.size(); ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(RaidColors[slot], QColor(QString::fromLatin1(colours[slot])));
+    }
+}
+
 }  // namespace
