@@ -27,6 +27,8 @@ const QString kTimeKey = QStringLiteral("CurrentTime");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 const QString kClockFormat = QStringLiteral("HH:mm:ss");
 
+Clock g_clock = nullptr;
+
 // A control character would break the line; a ";" in the first three
 // fields would shift the fields behind it.
 QString cleanField(QString text, bool allowSeparator) {
@@ -86,6 +88,10 @@ QList<EventLogEntry> readFile(const QString& path) {
     return entries;
 }
 
+void setClock(Clock clock) { g_clock = clock; }
+
+QDateTime now() { return g_clock ? g_clock() : QDateTime::currentDateTime(); }
+
 bool appendLine(const QString& path, const EventLogEntry& entry) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
@@ -121,7 +127,7 @@ bool writeTimeStamp(const QString& path) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return false;
     // Date and time of one moment, so that a stamp at midnight stays whole.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = EventLog::now();
     const QByteArray text = (EventLog::kDateKey + QLatin1Char('=') + now.toString(EventLog::kDateFormat) +
                              QLatin1Char('\n') + EventLog::kTimeKey + QLatin1Char('=') +
                              now.toString(EventLog::kClockFormat) + QLatin1Char('\n'))
@@ -146,7 +152,7 @@ bool timeStampIsFresh(const QString& path) {
     const QDateTime stamp(date, time);
     if (!stamp.isValid())
         return false;
-    const qint64 age = stamp.secsTo(QDateTime::currentDateTime());
+    const qint64 age = stamp.secsTo(EventLog::now());
     return age == 0 || age == 1;
 }
 

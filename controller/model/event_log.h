@@ -30,4 +30,10 @@ QList<EventLogEntry> readFile(const QString& path);
 // Appends one line; false when the file cannot be opened or written.
 bool appendLine(const QString& path, const EventLogEntry& entry);
 
+// The local date and time that the time-stamp file records and checks
+// against: the system clock, or the clock a test sets (null: the system's).
+using Clock = QDateTime (*)();
+void setClock(Clock clock);
+QDateTime now();
+
 }  // namespace EventLog

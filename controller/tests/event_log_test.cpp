@@ -15,6 +15,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         model.setAppDir(dir.path());
     }
+    void TearDown() override { EventLog::setClock(nullptr); }
 
     EventLogEntry entry(const QString& source, const QString& message, uint8_t level = 0) {
         return EventLogEntry{QDateTime(QDate(2012, 4, 1), QTime(9, 5, 0)), level, message, source};
@@ -115,6 +116,50 @@ TEST_F(EventLogTest, TimeStampFile) {
     model.setAppDir(dir.path() + QStringLiteral("/missing"));
     EXPECT_FALSE(model.timeStampFile(1));
     EXPECT_FALSE(model.timeStampFile(0));
+}
+
+QDateTime g_moment;  // what the test clock reads
+
+// The time-stamp file and a log line written at moments whose day, month and
+// hour differ in their digit count, so that a swapped or unpadded part shows.
+TEST_F(EventLogTest, DatesAndTimesInEachFilesOwnFormat) {
+    const struct {
+        QDateTime moment;
+        const char* timeStamp;  // the whole time-stamp file
+        const char* logTime;    // the time field of a log line
+    } cases[] = {
+        {QDateTime(QDate(2012, 11, 5), QTime(7, 8, 9)), "CurrentDate=05.11.2012\nCurrentTime=07:08:09\n",
+         "2012/11/05 07:08:09"},
+        {QDateTime(QDate(2012, 12, 31), QTime(23, 59, 59)), "CurrentDate=31.12.2012\nCurrentTime=23:59:59\n",
+         "2012/12/31 23:59:59"},
+        {QDateTime(QDate(2013, 2, 14), QTime(14, 0, 0)), "CurrentDate=14.02.2013\nCurrentTime=14:00:00\n",
+         "2013/02/14 14:00:00"},
+    };
+    EventLog::setClock([] { return g_moment; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeStamp);
+        g_moment = c.moment;
+        ASSERT_TRUE(model.timeStampFile(1));
+        QFile file(model.timeStampPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray(c.timeStamp));
+
+        QFile::remove(model.eventLogPath());
+        model.logEvent({c.moment, 0, QStringLiteral("m"), QStringLiteral("Controller 0")});
+        EXPECT_EQ(logBytes(), QByteArray("Controller 0;") + c.logTime + ";Info;m\n");
+    }
+
+    // The check accepts a stamp of this second or the one before only.
+    const QDateTime stamped = g_moment;
+    const struct {
+        int secondsLater;
+        bool fresh;
+    } ages[] = {{0, true}, {1, true}, {2, false}, {-1, false}};
+    for (const auto& age : ages) {
+        SCOPED_TRACE(age.secondsLater);
+        g_moment = stamped.addSecs(age.secondsLater);
+        EXPECT_EQ(model.timeStampFile(0), age.fresh);
+    }
 }
 
 TEST_F(EventLogTest, ApplicationDirectoryFallsBackToTheUserFolder) {
