@@ -65,17 +65,20 @@ TEST_F(MainWindow, ATabPressMovesTheLatchAndItsClickShowsThePage)
     auto* information = window->tab(OstrelRaidMgrDlg::InformationTab);
     EXPECT_TRUE(information->isLatched());
     EXPECT_EQ(window->pageStack()->currentIndex(), 0);
+    EXPECT_STREQ(window->pageStack()->currentWidget()->metaObject()->className(), "RaidDiskPage");
     const struct {
         OstrelRaidMgrDlg::TabId tab;
         int page;
-    } steps[] = {{OstrelRaidMgrDlg::ConfigurationTab, 1},
-                 {OstrelRaidMgrDlg::ConfigurationTab, 1},
-                 {OstrelRaidMgrDlg::EventLogTab, 2},
-                 {OstrelRaidMgrDlg::InformationTab, 0}};
+        const char* pageClass;
+    } steps[] = {{OstrelRaidMgrDlg::ConfigurationTab, 1, "ConfigurationPage"},
+                 {OstrelRaidMgrDlg::ConfigurationTab, 1, "ConfigurationPage"},
+                 {OstrelRaidMgrDlg::EventLogTab, 2, "EventLogPage"},
+                 {OstrelRaidMgrDlg::InformationTab, 0, "RaidDiskPage"}};
     for (const auto& step : steps) {
         QTest::mouseClick(window->tab(step.tab), Qt::LeftButton, {}, QPoint(50, 33));
         EXPECT_EQ(window->pressedTabId(), step.tab);
         EXPECT_EQ(window->pageStack()->currentIndex(), step.page);
+        EXPECT_STREQ(window->pageStack()->currentWidget()->metaObject()->className(), step.pageClass);
         for (auto id : {OstrelRaidMgrDlg::InformationTab, OstrelRaidMgrDlg::ConfigurationTab,
                         OstrelRaidMgrDlg::EventLogTab}) {
             EXPECT_EQ(window->tab(id)->isLatched(), id == step.tab) << id;
@@ -89,7 +92,12 @@ TEST_F(MainWindow, WithoutANotificationAreaTheCloseButtonQuits)
     auto window = build();
     window->show();
     QTimer::singleShot(0, window.get(), [&] { window->titleButton(1)->click(); });
-    QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(7); });
+    // Ends the loop should the button not quit; it goes with this test so
+    // that it cannot end a later test's loop.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+    stuck.start(3000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(window->trayIcon(), nullptr);
 }
@@ -232,19 +240,82 @@ TEST_F(MainWindow, EventsOfControllersOutsideTheRecordsAreSkipped)
     EXPECT_TRUE(popupsOf(*window).isEmpty());
 }
 
-TEST_F(MainWindow, AControllerSetReportReloadsAndHandsOnTheSelection)
+// While a configuration runs, only a report that lost controllers is held
+// back; one with as many controllers is taken over as at any other time.
+TEST_F(MainWindow, AControllerSetReportIsHeldBackOnlyWhenAConfigurationLosesControllers)
+{
+    const struct {
+        bool configuring;
+        bool loseController;
+        bool taken;
+    } cases[] = {{false, false, true}, {true, false, true}, {false, true, true}, {true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "configuring " << c.configuring << ", lose " << c.loseController);
+        // Controller 1 holds a single disk: pulling it takes the controller away.
+        emu::DriveSet set = mirrorSet();
+        set.plugDisk(set.addController(), 0, disk("DISK-E", "S5"));
+        install(std::move(set));
+        auto window = build();
+        ASSERT_EQ(window->controllerCountOfCopy(), 2);
+        if (c.loseController) {
+            backend->modify([](emu::DriveSet& drives) { drives.unplugDisk(1, 0); });
+            ASSERT_EQ(g_RaidAPI.enumerateControllers(), 1);
+        }
+        g_RaidAPI.setConfiguring(c.configuring);
+        const CORVAN_EVENTINFO report = reportOf(modelSnapshot(), {{20, 0, 0, 0}});
+        QSignalSpy reloads(window.get(), &OstrelRaidMgrDlg::InfoChanged);
+        QSignalSpy unplugged(window.get(), &OstrelRaidMgrDlg::CurrentControllerUnplugged);
+        window->applyControllerState(true, &report, 1);
+        g_RaidAPI.setConfiguring(0);
+        EXPECT_EQ(window->controllerCountOfCopy(), c.loseController && c.taken ? 1 : 2);
+        EXPECT_TRUE(loggedMessages().isEmpty());
+        if (!c.taken) {
+            EXPECT_EQ(reloads.size(), 0);
+            EXPECT_EQ(unplugged.size(), 0);
+            continue;
+        }
+        ASSERT_EQ(reloads.size(), 1);
+        EXPECT_FALSE(reloads.at(0).at(0).toBool());
+        ASSERT_EQ(unplugged.size(), 1);
+        EXPECT_EQ(unplugged.at(0).at(0).toByteArray(), window->selection());
+        EXPECT_EQ(window->trayState(), 0);
+    }
+}
+
+// A set created in a slot other than the one its disks had before is named
+// from the records after the event; the deleted one from those before.
+TEST_F(MainWindow, ANewSetIsNamedFromItsSlotAfterTheEvent)
 {
     auto window = build();
-    const CORVAN_EVENTINFO report = reportOf(modelSnapshot(), {{20, 0, 0, 0}});
-    QSignalSpy reloads(window.get(), &OstrelRaidMgrDlg::InfoChanged);
-    QSignalSpy unplugged(window.get(), &OstrelRaidMgrDlg::CurrentControllerUnplugged);
+    const CONTROLLER_INFO before = modelSnapshot();
+    backend->modify([](emu::DriveSet& drives) {
+        drives.deleteRaid(0, 0);
+        emu::RaidSpec stripe = emu::RaidSpec::onPorts(corvan::kLevelStripe, {0, 1});
+        stripe.name = "VOL2";
+        stripe.serial = "R2";
+        stripe.slot = 3;
+        drives.createRaid(0, stripe);
+    });
+    ASSERT_GT(g_RaidAPI.enumerateControllers(), 0);
+    const CORVAN_EVENTINFO report = reportOf(before, {{19, 0, 1, 0}, {19, 0, 1, 1}, {17, 0, 1, 0}, {18, 0, 1, 1}});
     window->applyControllerState(true, &report, 1);
-    ASSERT_EQ(reloads.size(), 1);
-    EXPECT_FALSE(reloads.at(0).at(0).toBool());
-    ASSERT_EQ(unplugged.size(), 1);
-    EXPECT_EQ(unplugged.at(0).at(0).toByteArray(), window->selection());
-    EXPECT_TRUE(loggedMessages().isEmpty());
-    EXPECT_EQ(window->trayState(), 0);
+    EXPECT_EQ(loggedMessages(),
+              (QStringList{QStringLiteral("VOL2 (R2) is created."), QStringLiteral("VOL1 (R1) is deleted.")}));
+}
+
+// One real cycle of the window's own monitor: the report that it hands to
+// the slot is taken and freed there, once.
+TEST_F(MainWindow, TheSlotTakesTheMonitorsReport)
+{
+    auto window = build();
+    backend->modify([](emu::DriveSet& drives) { drives.unplugDisk(0, 1); });
+    g_RaidAPI.setConfiguring(1);  // a configuration shortens the monitor's sleep
+    const bool cycled = window->monitor().runCycle();
+    g_RaidAPI.setConfiguring(0);
+    ASSERT_TRUE(cycled);
+    EXPECT_EQ(window->monitor().outstandingReports(), 0);
+    EXPECT_EQ(loggedMessages(), QStringList{QStringLiteral(
+                                    "A member disk (DISK-B, S2) is unplugged. VOL1 (R1) is in DEGRADED state.")});
 }
 
 TEST_F(MainWindow, NoControllerLeftIsTakenOverUnlessAConfigurationRuns)

@@ -52,7 +52,42 @@ protected:
     }
 
     void finishRequest(ConfigurationPage& page) { page.worker().wait(); }
+
+    // Chooses a mode, presses Apply, confirms and waits for the request.
+    void applyConfirmed(ConfigurationPage& page, int id)
+    {
+        choose(page, id);
+        answer = QMessageBox::Yes;
+        page.slotConfigureRaid();
+        finishRequest(page);
+    }
+
+    // Disks of 4000 units on ports 2 and 3 holding a Stripe in their second
+    // memberships (slot 0, members in port order 3, 2) and a backup Mirror
+    // of 1000 units in their first (slot 1).
+    RAID_PORT& stripeBesideBackupMirror()
+    {
+        disk(2, 4000);
+        disk(3, 4000);
+        auto& stripe = raid(0, corvan::kLevelStripe, {3, 2}, 1500, "S");
+        stripe.size = 3000;
+        for (int j = 0; j < 2; ++j) {
+            stripe.members[j].membershipSlot = 1;
+            stripe.members[j].offset = 1000 + 100 * j;
+        }
+        raid(1, corvan::kLevelMirror, {2, 3}, 1000, "B").backup = 1;
+        return stripe;
+    }
 };
+
+// The two-member record of a backup Mirror whose data is kept.
+void expectKeptMirror(const RAID_SETUP& record, int32_t capacity)
+{
+    EXPECT_EQ(record.level, corvan::kLevelMirror);
+    EXPECT_EQ(record.keepData, 1);
+    EXPECT_EQ(int32_t{record.capacity}, capacity);
+    EXPECT_EQ(record.memberCount, 2);
+}
 
 TEST_F(ConfigurationPageTest, SelectorFollowsTheControllerCount)
 {
@@ -174,10 +209,7 @@ TEST_F(ConfigurationPageTest, StripeOnFreeDisksSendsOneRecord)
     twoFreeDisks();
     load(1);
     auto page = makePage();
-    choose(*page, ConfigurationPage::StripeMode);
-    answer = QMessageBox::Yes;
-    page->slotConfigureRaid();
-    finishRequest(*page);
+    applyConfirmed(*page, ConfigurationPage::StripeMode);
     EXPECT_TRUE(library.calls().contains("WriteRaidConfig(0,1,0,null,1)"));
     ASSERT_EQ(library.configuredList1.size(), 1u);
     EXPECT_EQ(library.configuredList1[0].level, corvan::kLevelStripe);
@@ -197,18 +229,25 @@ TEST_F(ConfigurationPageTest, NormalModeDeletesABackupMirrorKeepingItsData)
     mirror.backup = 1;
     load(1);
     auto page = makePage();
-    choose(*page, ConfigurationPage::NormalMode);
-    answer = QMessageBox::Yes;
-    page->slotConfigureRaid();
-    finishRequest(*page);
+    applyConfirmed(*page, ConfigurationPage::NormalMode);
     EXPECT_EQ(boxTexts().last(), StatusTextTables::ConfirmTexts[4]);
     ASSERT_EQ(library.configuredList1.size(), 1u);
-    const RAID_SETUP& deleted = library.configuredList1[0];
-    EXPECT_EQ(deleted.level, corvan::kLevelMirror);
-    EXPECT_EQ(deleted.keepData, 1);
-    EXPECT_EQ(int32_t{deleted.capacity}, 640);
-    EXPECT_EQ(deleted.memberCount, 2);
+    expectKeptMirror(library.configuredList1[0], 640);
     EXPECT_EQ(library.configuredMode, ConfigureRaidThread::Delete);
+}
+
+TEST_F(ConfigurationPageTest, NormalModeWithoutMemberDisksDetectsNoRaid)
+{
+    twoFreeDisks();
+    raid(0, corvan::kLevelMirror, {0, 1}, 640, "GONE");
+    for (int p = 0; p < 2; ++p)
+        info().ports[p].state = corvan::kPortSingleDisk;  // the set's disks are no longer its members
+    load(1);
+    auto page = makePage();
+    applyConfirmed(*page, ConfigurationPage::NormalMode);
+    EXPECT_EQ(boxTexts().last(), "Detect no RAID!");
+    EXPECT_TRUE(library.calls().filter("WriteRaidConfig").isEmpty());
+    EXPECT_TRUE(page->applyButton()->isEnabled());
 }
 
 // The whole record as the library receives it, readable when it differs.
@@ -222,27 +261,13 @@ TEST_F(ConfigurationPageTest, BackupMirrorKeepsPortZeroDataAndCarriesTheOtherSet
     twoFreeDisks();
     info().ports[0].remainingSectors = 0x1234;  // the source disk's sectors beyond its whole units
     info().ports[1].remainingSectors = 0x2345;
-    disk(2, 4000);
-    disk(3, 4000);
-    // A Stripe in the disks' second memberships, listed first, members in port order 3, 2 ...
-    auto& stripe = raid(0, corvan::kLevelStripe, {3, 2}, 1500, "S");
-    stripe.size = 3000;
-    for (int j = 0; j < 2; ++j) {
-        stripe.members[j].membershipSlot = 1;
-        stripe.members[j].offset = 1000 + 100 * j;
-    }
-    std::memcpy(stripe.password, "pw", 2);
-    // ... and a backup Mirror in their first memberships, which the kept source leaves out.
-    auto& mirror = raid(1, corvan::kLevelMirror, {2, 3}, 1000, "B");
-    mirror.backup = 1;
+    // The Stripe is listed first; the kept source leaves the backup Mirror out.
+    std::memcpy(stripeBesideBackupMirror().password, "pw", 2);
     library.raidCapacity = 3200;
     load(1);
     auto page = makePage();
-    choose(*page, ConfigurationPage::MirrorMode);
     typePasswords({"pw", ""});
-    answer = QMessageBox::Yes;
-    page->slotConfigureRaid();
-    finishRequest(*page);
+    applyConfirmed(*page, ConfigurationPage::MirrorMode);
     EXPECT_EQ(boxTexts().last(), StatusTextTables::ConfirmTexts[2]);  // the text of a Mirror that keeps the source
     EXPECT_TRUE(library.calls().contains("WriteRaidConfig(0,1,1,list2,1)"));
 
@@ -270,6 +295,24 @@ TEST_F(ConfigurationPageTest, BackupMirrorKeepsPortZeroDataAndCarriesTheOtherSet
     carried.offsets[1] = 1100;
     ASSERT_EQ(library.configuredList2.size(), 1u);
     EXPECT_EQ(recordBytes(library.configuredList2[0]), recordBytes(carried));
+}
+
+// Any other creation takes along only the backup Mirrors, which keep
+// their data.
+TEST_F(ConfigurationPageTest, CreatingBesideABackupMirrorCarriesOnlyThatMirror)
+{
+    twoFreeDisks();
+    stripeBesideBackupMirror();
+    load(1);
+    auto page = makePage();
+    applyConfirmed(*page, ConfigurationPage::StripeMode);
+    ASSERT_EQ(library.configuredList1.size(), 1u);
+    EXPECT_EQ(library.configuredList1[0].keepData, 0);
+    ASSERT_EQ(library.configuredList2.size(), 1u);
+    const RAID_SETUP& carried = library.configuredList2[0];
+    expectKeptMirror(carried, 1000);
+    EXPECT_EQ(carried.ports[0], 2);
+    EXPECT_EQ(carried.ports[1], 3);
 }
 
 TEST_F(ConfigurationPageTest, ExistingPasswordIsAskedAndCompared)
@@ -352,6 +395,29 @@ TEST_F(ConfigurationPageTest, PasswordDialogFieldsByMode)
         EXPECT_EQ(dialog.fieldEdit(0)->maxLength(), 8);
         if (c.mode == 2)
             screenshot(dialog, "password_dialog");
+    }
+}
+
+// Asked for the existing passwords, the dialog hands over the second one
+// only when two sets or more are concerned.
+TEST_F(ConfigurationPageTest, PasswordDialogHandsOverTheExistingPasswords)
+{
+    const struct {
+        int count;
+        QByteArray b;
+    } cases[] = {{1, QByteArray(8, '\0')}, {2, QByteArray("two\0\0\0\0\0", 8)}, {3, QByteArray("two\0\0\0\0\0", 8)}};
+    QWidget parent;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        SetupDialog dialog(1, c.count, false, &parent);
+        dialog.fieldEdit(0)->setText("one");
+        dialog.fieldEdit(1)->setText("two");
+        dialog.slotOK();
+        const PendingPassword handed = g_RaidAPI.takePendingPassword();
+        EXPECT_EQ(handed.mode, PendingPassword::ExistingPasswords);
+        EXPECT_EQ(QByteArray(handed.a, 8), QByteArray("one\0\0\0\0\0", 8));
+        EXPECT_EQ(QByteArray(handed.b, 8), c.b);
+        EXPECT_EQ(QByteArray(handed.c, 8), QByteArray(8, '\0'));
     }
 }
 

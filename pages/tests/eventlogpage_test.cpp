@@ -70,6 +70,18 @@ TEST_F(EventLogPageTest, FileLinesThenAppendedEventsAreNumbered)
     screenshot(page, "event_log_page");
 }
 
+TEST_F(EventLogPageTest, AFieldEndsAtItsFirstZeroByte)
+{
+    const char line[] = "Contr\0oller;2024/01/02 03:04:05\0junk;Info;Disk0\0 is gone\r\n";
+    writeLog(QByteArray(line, sizeof line - 1));
+    EventLogPage page(&background);
+    ASSERT_EQ(page.logTable()->rowCount(), 1);
+    QStringList fields;
+    for (int c = 1; c < 5; ++c)
+        fields << page.logTable()->item(0, c)->text();
+    EXPECT_EQ(fields, QStringList({"Contr", "2024/01/02 03:04:05", "Info", "Disk0"}));
+}
+
 TEST_F(EventLogPageTest, WithoutFileTheButtonsWaitForTheFirstEvent)
 {
     EventLogPage page(&background);
@@ -123,6 +135,7 @@ TEST_F(EventLogPageTest, ClearAsksFirstThenEmptiesTableAndFile)
     EXPECT_EQ(page.logTable()->rowCount(), 0);
     EXPECT_FALSE(QFile::exists(logPath()));
     EXPECT_FALSE(page.clearButton()->isEnabled());
+    EXPECT_FALSE(page.saveButton()->isEnabled());
     page.slotClearEvent();
     EXPECT_EQ(boxTexts().last(), "No event logs!");
 }

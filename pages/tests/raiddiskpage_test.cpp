@@ -104,6 +104,77 @@ TEST_F(RaidDiskPageTest, TreeListsEveryItemWithItsKey)
     EXPECT_TRUE(find(page->tree(), key(2, 0, 2))->icon(0).isNull());
 }
 
+// A member item's key holds the member index, the disk's membership slot
+// and the port, each from its own field.
+TEST_F(RaidDiskPageTest, MemberItemsKeyTheirIndexSlotAndPortApart)
+{
+    disk(0, 3200, "DISK A");
+    disk(1, 3200, "DISK B");
+    auto& mirror = raid(0, corvan::kLevelMirror, {1, 0}, 640, "MIRROR");
+    mirror.members[1].membershipSlot = 1;  // port 0's disk holds the set in its second membership
+    info().ports[0].firstFlag = 0;
+    info().ports[0].secondFlag = 1;
+    info().ports[0].secondRaidSlot = 0;
+    info().ports[0].secondMemberIndex = 1;
+    load(1);
+    auto page = makePage();
+    const struct {
+        QByteArray key;
+        const char* text;
+    } members[] = {
+        {key(3, 0, 0, 0, 0, 1), "M0 : DISK B"},
+        {key(3, 0, 0, 1, 1, 0), "M1 : DISK A"},
+    };
+    for (const auto& m : members) {
+        QTreeWidgetItem* item = find(page->tree(), m.key);
+        ASSERT_NE(item, nullptr) << m.text;
+        EXPECT_EQ(item->text(0), m.text);
+    }
+}
+
+// The tree item of a RAID set and its status cell take the colour of its
+// state; only a broken set has the abnormal icon.
+TEST_F(RaidDiskPageTest, RaidStateColoursTreeItemAndStatusCell)
+{
+    const struct {
+        uint8_t state;
+        QColor color;  // invalid: no colour
+        const char* icon;
+    } cases[] = {
+        {corvan::kRaidBroken, Qt::red, ":/Images/AbnormalRaid.png"},
+        {corvan::kRaidDegrade, Qt::magenta, ":/Images/NormalRaid.png"},
+        {corvan::kRaidRebuilding, Qt::darkGreen, ":/Images/NormalRaid.png"},
+        {corvan::kRaidNormal, Qt::blue, ":/Images/NormalRaid.png"},
+        {corvan::kRaidExpansion, QColor(), nullptr},
+        {corvan::kRaidBackup, Qt::darkGreen, ":/Images/NormalRaid.png"},
+        {9, QColor(), nullptr},
+    };
+    const auto pictureOf = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        info() = {};
+        disk(0, 3200);
+        disk(1, 3200);
+        raid(0, corvan::kLevelMirror, {0, 1}, 640, "M", c.state);
+        load(1);
+        auto page = makePage(0, 0);
+        QTreeWidgetItem* item = find(page->tree(), key(2, 0, 0));
+        ASSERT_NE(item, nullptr);
+        const QBrush status = page->informationTable()->item(1, 2)->foreground();
+        if (c.color.isValid()) {
+            EXPECT_EQ(item->foreground(0).color(), c.color);
+            EXPECT_EQ(status.color(), c.color);
+        } else {
+            EXPECT_EQ(item->foreground(0).style(), Qt::NoBrush);
+            EXPECT_EQ(status.style(), Qt::NoBrush);
+        }
+        if (c.icon)
+            EXPECT_EQ(pictureOf(item->icon(0)), pictureOf(QIcon(QString::fromLatin1(c.icon))));
+        else
+            EXPECT_TRUE(item->icon(0).isNull());
+    }
+}
+
 TEST_F(RaidDiskPageTest, OnlyTheUsersSelectionsAreAnnounced)
 {
     craftController();
@@ -150,21 +221,24 @@ TEST_F(RaidDiskPageTest, InformationTableDescribesEachKind)
     info().raids[0].members[1].present = 0;
     load(1);
     auto page = makePage();
+    const QStringList raidLabels = {"Mode", "Status", "Capacity", "Plugged Member(s)"};
+    const QStringList diskLabels = {"Model Name", "Serial Number", "Capacity", "Unused Space"};
     struct Case {
         QByteArray key;
-        QStringList values;
+        QStringList labels;  // column 1: labels, or a controller's names
+        QStringList values;  // column 2
     };
     const Case cases[] = {
-        {key(1, 0), {"MIRROR", "GROWN", "DISK C", "DISK D"}},
-        {key(2, 0, 0), {"Mirror", "Normal", "20.00 GB", "0"}},
-        {key(3, 0, 0, 1, 0, 1), {"DISK B", "SER", "74.53 GB (Not support Backup)", "54.53 GB (73%)"}},
-        {key(4, 0, 1, 0, 0, 2), {"DISK C", "SER", "31.25 GB", "31.25 GB ( 100% )"}},
-        {key(5, 0, kNone, kNone, kNone, 3), {"DISK D", "SER", "100.00 GB", "100.00 GB ( 100% )"}},
+        {key(1, 0), {"MIRROR", "GROWN", "DISK C", "DISK D"}, {"20.00 GB", "0.00 GB", "31.25 GB", "100.00 GB"}},
+        {key(2, 0, 0), raidLabels, {"Mirror", "Normal", "20.00 GB", "0"}},
+        {key(3, 0, 0, 1, 0, 1), diskLabels, {"DISK B", "SER", "74.53 GB (Not support Backup)", "54.53 GB (73%)"}},
+        {key(4, 0, 1, 0, 0, 2), diskLabels, {"DISK C", "SER", "31.25 GB", "31.25 GB ( 100% )"}},
+        {key(5, 0, kNone, kNone, kNone, 3), diskLabels, {"DISK D", "SER", "100.00 GB", "100.00 GB ( 100% )"}},
     };
     for (const Case& c : cases) {
         page->showItemInfo(c.key);
-        const int valueColumn = c.key.at(0) == 1 ? 1 : 2;
-        EXPECT_EQ(column(page->informationTable(), valueColumn), c.values) << int(c.key.at(0));
+        EXPECT_EQ(column(page->informationTable(), 1), c.labels) << int(c.key.at(0));
+        EXPECT_EQ(column(page->informationTable(), 2), c.values) << int(c.key.at(0));
     }
     page->showItemInfo(key(3, 0, 0, 1, 0, 1));
     EXPECT_EQ(page->informationTable()->item(2, 2)->foreground().color(), QColor(Qt::red));
@@ -213,12 +287,22 @@ TEST_F(RaidDiskPageTest, ControllerChartLaysOutEachDiskRow)
 
 TEST_F(RaidDiskPageTest, SecondMembershipRowsWithAndWithoutGap)
 {
+    struct Place {
+        int column, left, width;
+    };
     struct Case {
         uint32_t offsetB;
-        int trailingWidth;
-        bool gap;
+        uint8_t firstFlag;  // 0: the disk has only its second membership
+        std::vector<Place> cells;
+        QString firstText;
     };
-    for (const Case& c : {Case{640, 74, false}, Case{700, 44, true}}) {
+    const Case cases[] = {
+        {640, 1, {{1, 288, 110}, {2, 398, 110}, {3, 508, 74}}, "FIRST\n(M0) 20.00 GB"},
+        {700, 1, {{1, 288, 110}, {4, 398, 30}, {2, 428, 110}, {3, 538, 44}}, "FIRST\n(M0) 20.00 GB"},
+        {640, 0, {{1, 288, 110}, {2, 398, 110}, {3, 508, 74}}, "Unused\n20.00 GB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offsetB << ", first flag " << int(c.firstFlag));
         info() = {};
         disk(0, 3200);
         disk(1, 3200);
@@ -227,6 +311,7 @@ TEST_F(RaidDiskPageTest, SecondMembershipRowsWithAndWithoutGap)
         for (int p = 0; p < 2; ++p) {
             second.members[p].membershipSlot = 1;
             second.members[p].offset = c.offsetB;
+            info().ports[p].firstFlag = c.firstFlag;
             info().ports[p].firstRaidSlot = 0;
             info().ports[p].firstMemberIndex = uint8_t(p);
             info().ports[p].secondFlag = 1;
@@ -235,9 +320,14 @@ TEST_F(RaidDiskPageTest, SecondMembershipRowsWithAndWithoutGap)
         }
         load(1);
         auto page = makePage();
-        EXPECT_EQ(page->chartCell(0, 4)->isVisibleTo(page.get()), c.gap);
-        EXPECT_EQ(page->chartCell(0, 3)->width(), c.trailingWidth);
-        EXPECT_EQ(page->chartCell(0, 3)->geometry().right(), 581);
+        int shown = 0;
+        for (int column = 1; column < RaidDiskPage::kChartColumns; ++column)
+            shown += page->chartCell(0, column)->isVisibleTo(page.get()) ? 1 : 0;
+        EXPECT_EQ(shown, int(c.cells.size()));
+        for (const Place& place : c.cells)
+            EXPECT_EQ(page->chartCell(0, place.column)->geometry(), QRect(place.left, 130, place.width, 40))
+                << place.column;
+        EXPECT_EQ(page->chartCell(0, 1)->text(), c.firstText);
 
         page->drawDiskMap(key(2, 0, 1));  // the second set highlighted
         EXPECT_EQ(page->chartCell(0, 2)->penColor(), QColor("darkred"));
