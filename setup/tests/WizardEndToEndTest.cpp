@@ -34,7 +34,7 @@ protected:
         size_t launches = 0;
         for (int tries = 0; tries < 100; ++tries) {
             std::vector<std::string> lines = StandInLines("manager", 0);
-            launches = static_cast<size_t>(std::count(lines.begin(), lines.end(), "manager||20"));
+            launches = static_cast<size_t>(std::count(lines.begin(), lines.end(), "manager|"));
             if (launches > expected || (launches == expected && (expected > 0 || tries >= 10)))
                 break;
             Sleep(100);
