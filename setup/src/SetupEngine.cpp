@@ -4,6 +4,8 @@
 #include "Shortcuts.h"
 #include "TextBuffers.h"
 
+#include <shlobj.h>
+
 #include <cwchar>
 
 namespace {
@@ -22,6 +24,8 @@ constexpr DWORD kAfterCloseMs = 1000;
 // How long a running manager may take to answer the close request; a hung
 // manager must not hang the setup.
 constexpr UINT kCloseAnswerTimeoutMs = 5000;
+
+ProcessCreator g_createProcess = &::CreateProcessW;
 
 void ShowFailure(const wchar_t* text)
 {
@@ -83,12 +87,12 @@ void CloseRunningManager(const wchar_t* appName)
     Sleep(kAfterCloseMs);
 }
 
-void EnsureInstallFolders(const InstallLayout& layout)
+// Creates the uninstall folder and every missing level above it: the
+// programs folder itself may be missing (a German "Programme (x86)").
+void CreateInstallFolders(const InstallLayout& layout)
 {
-    if (!FileExists(layout.installDir))
-        CreateDirectoryW(layout.installDir, nullptr);
     if (!FileExists(layout.uninstallDir))
-        CreateDirectoryW(layout.uninstallDir, nullptr);
+        SHCreateDirectoryExW(nullptr, layout.uninstallDir, nullptr);
 }
 
 void CopyUninstaller(const wchar_t* sourceFolder, const InstallLayout& layout)
@@ -156,14 +160,27 @@ bool RegisterUninstallEntry(const SetupSettings& settings, const InstallLayout& 
     return written;
 }
 
-bool CopyAndRegister(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout)
+// The install's files; true when the manager arrived.
+bool CopyInstallFiles(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout)
 {
-    EnsureInstallFolders(layout);
+    CreateInstallFolders(layout);
     CopyUninstaller(sourceFolder, layout);
-    bool managerCopied = CopyManager(sourceFolder, settings, layout);
+    return CopyManager(sourceFolder, settings, layout);
+}
+
+// The start-up value and the uninstall entry; true when both were written.
+bool RegisterInstall(const SetupSettings& settings, const InstallLayout& layout)
+{
     bool startupRegistered = g_bWindowsNT6 || RegisterStartup(settings, layout);
     bool entryRegistered = RegisterUninstallEntry(settings, layout);
-    return managerCopied && startupRegistered && entryRegistered;
+    return startupRegistered && entryRegistered;
+}
+
+bool CopyAndRegister(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout)
+{
+    // Without the manager nothing is registered: an uninstall entry or a
+    // start-up value would point at a program that is not there.
+    return CopyInstallFiles(sourceFolder, settings, layout) && RegisterInstall(settings, layout);
 }
 
 void MakeShortcuts(const SetupSettings& settings, const InstallLayout& layout)
@@ -202,15 +219,19 @@ BOOL InstallPackage(const wchar_t* sourceFolder, const SetupSettings& settings)
     if (g_bWindowsNT6 && FileExists(layout.serviceInstaller))
         StopServiceInstaller(layout);
     CloseRunningManager(settings.AppName);
-    bool copied = CopyAndRegister(sourceFolder, settings, layout);
+    bool managerCopied = CopyInstallFiles(sourceFolder, settings, layout);
+    bool registered = managerCopied && RegisterInstall(settings, layout);
     if (g_bWindowsNT6 && !RunServiceInstaller(layout, L"-i")) {
         ShowFailure(L"Fail to install the service!");
         return FALSE;
     }
+    // Links to a manager that did not arrive would lead nowhere.
+    if (!managerCopied)
+        return FALSE;
     MakeShortcuts(settings, layout);
     if (g_bWindowsNT6)
         MarkCompatibilityPersisted(layout.manager);
-    return copied;
+    return registered;
 }
 
 BOOL CopyFilesAndRegister(const wchar_t* sourceFolder, const SetupSettings& settings)
@@ -271,12 +292,19 @@ BOOL RunProgram(const wchar_t* commandLine, BOOL show)
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = show ? SW_SHOWNORMAL : SW_HIDE;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, writableLine, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                        &startup, &process))
+    if (!g_createProcess(nullptr, writableLine, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                         &startup, &process))
         return FALSE;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return TRUE;
+}
+
+ProcessCreator ReplaceProcessCreator(ProcessCreator creator)
+{
+    ProcessCreator replaced = g_createProcess;
+    g_createProcess = creator ? creator : &::CreateProcessW;
+    return replaced;
 }
 
 BOOL LaunchApplication(const wchar_t* sourceFolder, const SetupSettings* settings, BOOL branded)

@@ -18,6 +18,12 @@ void MarkCompatibilityPersisted(const wchar_t* programPath);
 // shown or hidden, and waits for nothing. True when the process started.
 BOOL RunProgram(const wchar_t* commandLine, BOOL show);
 
+// What RunProgram creates its processes with: CreateProcessW, unless the
+// tests put a recorder in its place. Returns the creator it replaced; null
+// puts CreateProcessW back.
+using ProcessCreator = decltype(&::CreateProcessW);
+ProcessCreator ReplaceProcessCreator(ProcessCreator creator);
+
 // Starts the installed manager without arguments. settings may be null: they
 // are then read from "setup.ini" in sourceFolder.
 BOOL LaunchApplication(const wchar_t* sourceFolder, const SetupSettings* settings, BOOL branded);

@@ -328,6 +328,9 @@ void CSetupWizardDlg::ShowEndButtons()
     m_cancel.EnableWindow(FALSE);
     m_close.EnableWindow(TRUE);
     m_finish.ShowWindow(SW_SHOW);
+    // Enter now means Finish: the default until now, the start button, is hidden.
+    SendMessage(DM_SETDEFID, IDOK);
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_finish.GetSafeHwnd()), TRUE);
     m_running = FALSE;
 }
 

@@ -166,6 +166,14 @@ protected:
         return text;
     }
 
+    static std::vector<std::wstring> BoxTexts(const std::vector<MessageBoxSeen>& boxes)
+    {
+        std::vector<std::wstring> texts;
+        for (const MessageBoxSeen& box : boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
+
     void ExpectCleanRun(const SetupRunResult& run)
     {
         EXPECT_EQ(run.exitCode, 0u);

@@ -1,6 +1,7 @@
 // The wizard under a German user interface: the German texts when their
 // library is there, the English ones when only the English library is,
-// and the German programs folder "Programme" in both cases. This program
+// and the German programs folder "Programme", which the install creates
+// when the system has none, in both cases. This program
 // runs under the German locale (run-in-wine.sh, SETUP_TEST_LOCALE).
 #include "EndToEndFixture.h"
 #include "WizardTexts.h"
@@ -25,8 +26,6 @@ protected:
         SetupEndToEndTest::SetUp();
         germanPrograms_ = Is32BitProgram() ? L"C:\\Programme (x86)" : L"C:\\Programme";
         DeleteTree(germanPrograms_);
-        // The install creates only its own folder; the programs folder is the system's.
-        CreateDirectoryW(germanPrograms_.c_str(), nullptr);
     }
     void TearDown() override
     {
@@ -58,6 +57,9 @@ TEST_P(GermanWizardTest, ShowsItsLanguageAndInstallsIntoProgramme)
     wizard.Click(IDOK);
     EXPECT_EQ(wizard.WaitForExit(), std::optional<DWORD>(0));
     EXPECT_TRUE(PathExists(germanPrograms_ + L"\\CORVAN\\" + kManagerFile));
+    EXPECT_TRUE(PathExists(germanPrograms_ + L"\\CORVAN\\Uninstall\\setup.exe"));
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey(), L"UninstallString"),
+              L"\"" + germanPrograms_ + L"\\CORVAN\\Uninstall\\setup.exe\" delpkg");
     EXPECT_FALSE(PathExists(installDir_));
 }
 

@@ -24,10 +24,8 @@ TEST_F(SetupEndToEndTest, SilentInstallOnWindowsNT6RunsTheServiceInstaller)
     wcscpy(setupProgram, (media + L"setup.exe").c_str());
     CharLowerW(setupProgram);
     EXPECT_EQ(CompatibilityValue(setupProgram), 1u);
-    // No earlier service installer: only "-i", after the manager arrived,
-    // at the normal priority class (Wine reports the normal class whatever
-    // was asked; on Windows the record checks it).
-    EXPECT_EQ(StandInLines("service", 1), std::vector<std::string>{"service|-i|20|MZ"});
+    // No earlier service installer: only "-i", after the manager arrived.
+    EXPECT_EQ(StandInLines("service", 1), std::vector<std::string>{"service|-i|MZ"});
 }
 
 TEST_F(SetupEndToEndTest, SilentInstallBeforeWindowsNT6WritesTheStartupValue)
@@ -55,8 +53,8 @@ TEST_F(SetupEndToEndTest, SilentInstallStartsTheManagerWhenAsked)
     options.ini = "[Customized_Setting]\r\nAppName=Ferrant Manager\r\nLaunchAPInSilentMode=1\r\n";
     ExpectCleanRun(InstallSilently(BuildMedia(options)));
 
-    // Started without arguments at the normal priority class.
-    EXPECT_EQ(StandInLines("manager", 1), std::vector<std::string>{"manager||20"});
+    // Started without arguments.
+    EXPECT_EQ(StandInLines("manager", 1), std::vector<std::string>{"manager|"});
 }
 
 TEST_F(SetupEndToEndTest, InstallOverAnInstallReplacesFilesAndLinks)
@@ -74,8 +72,7 @@ TEST_F(SetupEndToEndTest, InstallOverAnInstallReplacesFilesAndLinks)
     ExpectShortcuts();
     // The earlier service installer is stopped before the copy, the new one
     // installed after it.
-    std::vector<std::string> expected = {"service|-i|20|MZ", "service|-k|20|ol", "service|-u|20|ol",
-                                         "service|-i|20|MZ"};
+    std::vector<std::string> expected = {"service|-i|MZ", "service|-k|ol", "service|-u|ol", "service|-i|MZ"};
     EXPECT_EQ(StandInLines("service", 4), expected);
 }
 
@@ -95,6 +92,48 @@ TEST_F(SetupEndToEndTest, ServiceInstallerThatCannotStartStopsBeforeTheShortcuts
     EXPECT_FALSE(PathExists(startMenuFolder_));
     EXPECT_EQ(CompatibilityValue(InstallPath(kManagerFile)), std::nullopt);
 }
+
+struct BlockedFolderCase {
+    const char* name;
+    bool windowsNT6;
+    std::vector<std::wstring> messageBoxes;
+};
+
+void PrintTo(const BlockedFolderCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class BlockedInstallFolderTest : public SetupEndToEndTest, public ::testing::WithParamInterface<BlockedFolderCase> {};
+
+// A file holds the install folder's name, so the folder cannot be made and
+// the manager does not arrive: nothing may point at it afterwards.
+TEST_P(BlockedInstallFolderTest, RegistersNothingAndFailsTheRun)
+{
+    const BlockedFolderCase& test = GetParam();
+    ReportWindowsNT6(test.windowsNT6);
+    std::wstring media = BuildMedia();
+    WriteTextFile(installDir_, "not a folder");
+
+    SetupRunResult run = InstallSilently(media);
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(BoxTexts(run.messageBoxes), test.messageBoxes);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKey()));
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), std::nullopt);
+    EXPECT_FALSE(PathExists(DesktopLink()));
+    EXPECT_FALSE(PathExists(startMenuFolder_));
+    EXPECT_EQ(CompatibilityValue(InstallPath(kManagerFile)), std::nullopt);
+}
+
+// On Windows NT 6 the service installer did not arrive either, and says so.
+const BlockedFolderCase kBlockedFolderCases[] = {
+    {"BeforeWindowsNT6", false, {}},
+    {"OnWindowsNT6", true, {L"Fail to install the service!"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Systems, BlockedInstallFolderTest, ::testing::ValuesIn(kBlockedFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BrandingCase {
     const char* name;
@@ -161,7 +200,7 @@ TEST_P(UninstallTest, RemovesTheManagerAndKeepsWhatItMustKeep)
     EXPECT_FALSE(PathExists(StartMenuLink(L"Uninstall")));
     EXPECT_EQ(PathExists(startMenuFolder_), foreignLink);
     // The installed service installer is stopped before its removal.
-    std::vector<std::string> expected = {"service|-i|20|MZ", "service|-k|20|MZ", "service|-u|20|MZ"};
+    std::vector<std::string> expected = {"service|-i|MZ", "service|-k|MZ", "service|-u|MZ"};
     EXPECT_EQ(StandInLines("service", 3), expected);
 }
 

@@ -34,7 +34,7 @@ protected:
         size_t launches = 0;
         for (int tries = 0; tries < 100; ++tries) {
             std::vector<std::string> lines = StandInLines("manager", 0);
-            launches = static_cast<size_t>(std::count(lines.begin(), lines.end(), "manager||20"));
+            launches = static_cast<size_t>(std::count(lines.begin(), lines.end(), "manager|"));
             if (launches > expected || (launches == expected && (expected > 0 || tries >= 10)))
                 break;
             Sleep(100);
@@ -84,7 +84,7 @@ protected:
 struct FinishCase {
     const char* name;
     bool clearLaunchBox;
-    int endingButton;
+    int endingButton;  // 0: the Enter key ends the wizard
     size_t launches;
 };
 
@@ -141,7 +141,10 @@ TEST_P(InstallWizardTest, GoesFromReadyThroughTheRunToFinish)
         wizard.Click(IDC_LAUNCH);
         EXPECT_TRUE(wizard.WaitUntil([&] { return !wizard.Checked(IDC_LAUNCH); }, 5000));
     }
-    wizard.Click(test.endingButton);
+    if (test.endingButton)
+        wizard.Click(test.endingButton);
+    else
+        wizard.PressKey(VK_RETURN);
     EXPECT_EQ(wizard.WaitForExit(), std::optional<DWORD>(0));
     EXPECT_TRUE(wizard.MessageBoxes().empty());
     EXPECT_EQ(Launches(test.launches), test.launches);
@@ -153,6 +156,8 @@ const FinishCase kFinishCases[] = {
     {"FinishWithTheBoxChecked", false, IDOK, 1},
     {"FinishWithTheBoxCleared", true, IDOK, 0},
     {"CloseButtonAfterTheRun", false, IDC_CLOSE, 0},
+    {"EnterWithTheBoxChecked", false, 0, 1},
+    {"EnterWithTheBoxCleared", true, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, InstallWizardTest, ::testing::ValuesIn(kFinishCases),
@@ -203,6 +208,7 @@ struct FailureCase {
     const char* ini;
     UINT heading;
     std::vector<std::wstring> messageBoxes;
+    bool endWithEnter;
 };
 
 void PrintTo(const FailureCase& test, std::ostream* out)
@@ -213,7 +219,8 @@ void PrintTo(const FailureCase& test, std::ostream* out)
 class FailedRunTest : public WizardTest, public ::testing::WithParamInterface<FailureCase> {};
 
 // A run that the engine reports as failed ends with the failure heading,
-// Finish and no launch box, and the program's exit code tells the failure.
+// Finish (the Enter key's button now) and no launch box, and the program's
+// exit code tells the failure.
 TEST_P(FailedRunTest, ShowsTheFailureHeading)
 {
     const FailureCase& test = GetParam();
@@ -231,20 +238,20 @@ TEST_P(FailedRunTest, ShowsTheFailureHeading)
     EXPECT_FALSE(wizard.Visible(IDC_LAUNCH));
     wizard.Screenshot(std::wstring(L"failed-") + Widen(test.name));
 
-    wizard.Click(IDOK);
+    if (test.endWithEnter)
+        wizard.PressKey(VK_RETURN);
+    else
+        wizard.Click(IDOK);
     EXPECT_EQ(wizard.WaitForExit(), std::optional<DWORD>(1));
-    std::vector<std::wstring> texts;
-    for (const MessageBoxSeen& box : wizard.MessageBoxes())
-        texts.push_back(box.text);
-    EXPECT_EQ(texts, test.messageBoxes);
+    EXPECT_EQ(BoxTexts(wizard.MessageBoxes()), test.messageBoxes);
     EXPECT_EQ(Launches(0), 0u);
 }
 
 const FailureCase kFailureCases[] = {
     {"InstallWhoseServiceCannotStart", L"", true, false, "", kTextInstallFailedHeading,
-     {L"Fail to install the service!"}},
+     {L"Fail to install the service!"}, false},
     {"UninstallWithoutInstallFolder", L"delpkg", false, true, "[Customized_Setting]\r\nAPPFolderName=\r\n",
-     kTextRemoveFailedHeading, {}},
+     kTextRemoveFailedHeading, {}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailureCases),

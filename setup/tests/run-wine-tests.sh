@@ -4,14 +4,14 @@
 # on any failure and always shuts Wine down again. Arguments are handed to
 # ctest (for example -R Uninstall).
 #
-# The setup program is a 32-bit program (build/setup) and its tests run it
-# 32-bit on a 64-bit prefix, where WOW64 is real. A machine whose kernel
-# cannot run 32-bit programs cannot host Wine's 32-bit side: there the same
-# tests run on a 64-bit build of the program (build/setup-x86_64), after the
-# 32-bit build has still been built.
+# The setup program is a 32-bit program (build/setup). Where the kernel runs
+# 32-bit programs, the tests run that build on a 64-bit prefix, where WOW64 is
+# real. Where it does not, Wine has no 32-bit side: the same tests then run on
+# a 64-bit build of the same sources (build/setup-x86_64), after the 32-bit
+# build has still been built. The script prints which build the tests ran.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 # Windows programs open windows (message boxes, the manager stand-in): they
 # need an X display.
@@ -48,13 +48,16 @@ trap cleanup EXIT
 
 # Wine's 32-bit side needs a kernel that runs 32-bit programs.
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "--- this kernel runs 32-bit programs: testing the 32-bit build of the setup program"
     export SETUP_WINE=/usr/lib/wine/wine
     test_build=setup
+    tested="32-bit"
 else
     echo "--- this kernel cannot run 32-bit programs: testing a 64-bit build of the setup program"
     export SETUP_WINE=/usr/lib/wine/wine64
     export WINELOADER=$SETUP_WINE
     test_build=setup-x86_64
+    tested="64-bit"
     configure_and_build "$test_build" mingw-x86_64.cmake
 fi
 
@@ -79,5 +82,8 @@ timeout 120 "$SETUP_WINE" wineboot </dev/null >/dev/null 2>&1
 
 echo "--- tests under Wine"
 # The outer limit ends a ctest that Wine would keep waiting.
+status=0
 timeout --kill-after=30 1800 \
-    ctest --test-dir "$root/build/$test_build" --output-on-failure -j "$jobs" --timeout 300 "$@"
+    ctest --test-dir "$root/build/$test_build" --output-on-failure -j "$jobs" --timeout 300 "$@" || status=$?
+echo "--- the tests ran the $tested build of the setup program (build/$test_build)"
+exit $status

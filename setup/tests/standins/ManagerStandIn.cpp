@@ -68,7 +68,7 @@ int RunWindow(HINSTANCE instance, const std::wstring& title, bool hung)
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     std::wstring parameters = StandInParameters();
-    AppendStandInLog(L"manager|" + parameters + L"|" + PriorityClassText());
+    AppendStandInLog(L"manager|" + parameters);
     for (const wchar_t* option : {kWindowOption, kHungWindowOption, kSlowWindowOption}) {
         std::wstring prefix = option;
         if (parameters.rfind(prefix, 0) != 0)

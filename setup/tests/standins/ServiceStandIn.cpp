@@ -1,5 +1,5 @@
-// Stands in for the service installer: records its argument, its priority
-// class and the first two bytes of the manager's program file beside it
+// Stands in for the service installer: records its argument and the first
+// two bytes of the manager's program file beside it
 // ("MZ" for a program, other text for a planted old file, "none" when it is
 // absent), which tells whether it ran before or after the manager was copied.
 #include "StandInLog.h"
@@ -31,6 +31,6 @@ std::wstring ManagerBesideMe()
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    AppendStandInLog(L"service|" + StandInParameters() + L"|" + PriorityClassText() + L"|" + ManagerBesideMe());
+    AppendStandInLog(L"service|" + StandInParameters() + L"|" + ManagerBesideMe());
     return 0;
 }

@@ -2,8 +2,6 @@
 
 #include <shellapi.h>
 
-#include <cwchar>
-
 std::wstring StandInParameters()
 {
     int count = 0;
@@ -39,11 +37,4 @@ void AppendStandInLog(const std::wstring& fields)
     DWORD written = 0;
     WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
     CloseHandle(file);
-}
-
-std::wstring PriorityClassText()
-{
-    wchar_t text[16];
-    std::swprintf(text, 16, L"%lx", static_cast<unsigned long>(GetPriorityClass(GetCurrentProcess())));
-    return text;
 }

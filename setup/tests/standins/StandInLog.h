@@ -10,6 +10,3 @@ std::wstring StandInParameters();
 
 // Appends "fields" and a line break to the log, when STANDIN_LOG is set.
 void AppendStandInLog(const std::wstring& fields);
-
-// The process's priority class as a hexadecimal number.
-std::wstring PriorityClassText();
