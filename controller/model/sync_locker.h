@@ -43,6 +43,7 @@ private:
 };
 
 using AccessLocker = SyncLocker<QRecursiveMutex>;
+using RecordLocker = SyncLocker<QMutex>;
 
 // A reader-writer lock taken for reading or for writing.
 class FlagLocker {
