@@ -113,6 +113,14 @@ void copyMedia(const SectorMedia& from, SectorMedia& to) {
         if (lba < to.sectorCount()) to.setSector(lba, content);
 }
 
+// The codes of a set that the wire carries; `field` names where they stand.
+void checkSetCodes(uint8_t level, uint8_t state, uint8_t rebuildSlot, const std::string& field = {}) {
+    if (level > kLevelRaid10) throw Error(field + "RAID level " + std::to_string(level) + " is not between 0 and 6");
+    if (state > kRaidBackup) throw Error(field + "RAID state " + std::to_string(state) + " is not between 0 and 5");
+    if (rebuildSlot >= kRaidSlotCount && rebuildSlot != kNoRebuild)
+        throw Error(field + "a rebuild slot is a member slot 0-4, or 15 for none");
+}
+
 int firstFreeSlot(const Controller& ctl) {
     for (int r = 0; r < kRaidSlotCount; ++r)
         if (!ctl.raids[r].used()) return r;
@@ -496,10 +504,7 @@ int DriveSet::createRaid(int c, const RaidSpec& wanted) {
         const int slot = wanted.slot < 0 ? firstFreeSlot(ctl) : wanted.slot;
         if (slot >= kRaidSlotCount) throw Error("RAID slot " + std::to_string(slot) + " is not between 0 and 4");
         if (ctl.raids[slot].used()) throw Error("RAID slot " + std::to_string(slot) + " is in use");
-        if (wanted.level > kLevelRaid10) throw Error("RAID level " + std::to_string(wanted.level) + " is not between 0 and 6");
-        if (wanted.state > kRaidBackup) throw Error("RAID state " + std::to_string(wanted.state) + " is not between 0 and 5");
-        if (wanted.rebuildSlot >= kRaidSlotCount && wanted.rebuildSlot != kNoRebuild)
-            throw Error("a rebuild slot is a member slot 0-4, or 15 for none");
+        checkSetCodes(wanted.level, wanted.state, wanted.rebuildSlot);
         checkText(wanted.name, kNameWidth, "name");
         checkText(wanted.serial, kSerialWidth, "serial");
         checkText(wanted.password, kPasswordWidth, "password");
@@ -571,9 +576,7 @@ void DriveSet::deleteRaid(int c, int slot, bool keepData) {
 
 void DriveSet::setRaidState(int c, int slot, uint8_t state, uint8_t rebuildSlot, uint32_t rebuildPosition) {
     RaidSet& set = checkedSet(c, slot);
-    if (state > kRaidBackup) throw Error("RAID state " + std::to_string(state) + " is not between 0 and 5");
-    if (rebuildSlot >= kRaidSlotCount && rebuildSlot != kNoRebuild)
-        throw Error("a rebuild slot is a member slot 0-4, or 15 for none");
+    checkSetCodes(set.level, state, rebuildSlot);
     const bool onlyProgress = set.state == state && set.rebuildSlot == rebuildSlot;
     set.state = state;
     set.rebuildSlot = rebuildSlot;
@@ -657,37 +660,69 @@ void DriveSet::raiseEvents(int c, int flagByte, uint8_t bits) {
 
 // --- Consistency of loaded data ---------------------------------------------------
 
+namespace {
+
+std::string entry(const std::string& list, size_t index) { return list + "[" + std::to_string(index) + "]"; }
+
+void checkPresented(const DriveSetData& data, int n, std::vector<Presented>& seen) {
+    const Presented& what = data.drives[n].presented;
+    const std::string field = entry("drives", n) + ".presented: ";
+    if (what.controller < 0 || what.controller >= static_cast<int>(data.controllers.size()) || what.index < 0 ||
+        what.index >= kPortCount)
+        throw Error(field + "names no controller port or RAID slot");
+    const Controller& ctl = data.controllers[what.controller];
+    if (what.kind == PresentedKind::SingleDisk ? !ctl.ports[what.index].disk : !ctl.raids[what.index].used())
+        throw Error(field + "presents nothing that its controller holds");
+    // Two drive numbers for one set or disk: removing it would leave one behind.
+    if (std::find(seen.begin(), seen.end(), what) != seen.end())
+        throw Error(field + "another drive presents the same " +
+                    (what.kind == PresentedKind::SingleDisk ? "disk" : "RAID set"));
+    seen.push_back(what);
+}
+
+void checkPort(const Port& p, const std::string& field) {
+    if (p.state > kPortRaidMember || (p.state == kPortEmpty) != !p.disk)
+        throw Error(field + ": the port's state does not match its disk");
+    if (p.first.raidSlot >= kRaidSlotCount || p.second.raidSlot >= kRaidSlotCount)
+        throw Error(field + ": a membership names no RAID slot");
+    if (p.disk && p.disk->smart.size() > static_cast<size_t>(kSmartAttributeCount))
+        throw Error(field + ".disk.smart: a disk has at most 30 SMART attributes");
+}
+
+void checkRaid(const Controller& ctl, const RaidSet& r, const std::string& field) {
+    if (r.existence != kSlotEmpty && r.existence != kSlotRaidSet && r.existence != kSlotSingleMember)
+        throw Error(field + ".existence: is not 0, 1 or 0x81");
+    if (!r.used()) return;
+    checkSetCodes(r.level, r.state, r.rebuildSlot, field + ": ");
+    if (r.existence == kSlotSingleMember && r.members.size() != 1)
+        throw Error(field + ".members: a one-member entry has one member");
+    if (r.members.size() > static_cast<size_t>(kRaidSlotCount))
+        throw Error(field + ".members: a RAID set has at most 5 members");
+    for (size_t j = 0; j < r.members.size(); ++j) {
+        const RaidMember& m = r.members[j];
+        if (m.port >= kPortCount || m.membershipSlot > 1) throw Error(entry(field + ".members", j) + ": names no port");
+        if (m.present && !ctl.ports[m.port].disk)
+            throw Error(entry(field + ".members", j) + ": is present on port " + std::to_string(m.port) +
+                        ", which holds no disk");
+    }
+}
+
+}  // namespace
+
 void DriveSet::validate() const {
-    if (data_.controllers.size() > static_cast<size_t>(kMaxControllers)) throw Error("too many controllers");
+    if (data_.controllers.size() > static_cast<size_t>(kMaxControllers))
+        throw Error("controllers: a drive set holds at most " + std::to_string(kMaxControllers) + " controllers");
+    std::vector<Presented> presented;
     for (int n = 0; n < kDriveCount; ++n) {
         const Drive& d = data_.drives[n];
-        if (d.kind != DriveKind::Presented) continue;
-        const Presented& what = d.presented;
-        const std::string drive = "drive " + std::to_string(n);
-        if (what.controller < 0 || what.controller >= controllerCount() || what.index < 0 || what.index >= kPortCount)
-            throw Error(drive + " names no controller port or RAID slot");
-        const Controller& ctl = data_.controllers[what.controller];
-        if (what.kind == PresentedKind::SingleDisk ? !ctl.ports[what.index].disk : !ctl.raids[what.index].used())
-            throw Error(drive + " presents nothing that its controller holds");
+        if (d.faults.answerOnRead < 0) throw Error(entry("drives", n) + ".faults.answerOnRead: is below 0");
+        if (d.kind == DriveKind::Presented) checkPresented(data_, n, presented);
     }
-    for (const Controller& ctl : data_.controllers) {
-        for (const Port& p : ctl.ports) {
-            if (p.state > kPortRaidMember || (p.state == kPortEmpty) != !p.disk)
-                throw Error("a port's state does not match its disk");
-            if (p.first.raidSlot >= kRaidSlotCount || p.second.raidSlot >= kRaidSlotCount)
-                throw Error("a port's membership names no RAID slot");
-            if (p.disk && p.disk->smart.size() > static_cast<size_t>(kSmartAttributeCount))
-                throw Error("a disk has more than 30 SMART attributes");
-        }
-        for (const RaidSet& r : ctl.raids) {
-            if (r.existence != kSlotEmpty && r.existence != kSlotRaidSet && r.existence != kSlotSingleMember)
-                throw Error("a RAID slot's existence byte is not 0, 1 or 0x81");
-            if (r.existence == kSlotSingleMember && r.members.size() != 1)
-                throw Error("a one-member entry does not have one member");
-            if (r.members.size() > static_cast<size_t>(kRaidSlotCount)) throw Error("a RAID set has more than 5 members");
-            for (const RaidMember& m : r.members)
-                if (m.port >= kPortCount || m.membershipSlot > 1) throw Error("a RAID member names no port");
-        }
+    for (size_t c = 0; c < data_.controllers.size(); ++c) {
+        const Controller& ctl = data_.controllers[c];
+        const std::string field = entry("controllers", c);
+        for (size_t p = 0; p < ctl.ports.size(); ++p) checkPort(ctl.ports[p], entry(field + ".ports", p));
+        for (size_t r = 0; r < ctl.raids.size(); ++r) checkRaid(ctl, ctl.raids[r], entry(field + ".raids", r));
     }
 }
 

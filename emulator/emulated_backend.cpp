@@ -9,8 +9,24 @@
 namespace emu {
 
 namespace {
+
 constexpr const char* kDevicePrefix = "\\\\.\\PhysicalDrive";
+
+void reportError(const std::exception& e) { std::fprintf(stderr, "corvan emulator: %s\n", e.what()); }
+
+// Runs one drive operation: an error of the drive set fails the operation
+// and is told on stderr; it never reaches the library.
+template <class Operation>
+bool failingOnError(Operation operation) {
+    try {
+        return operation();
+    } catch (const std::exception& e) {
+        reportError(e);
+        return false;
+    }
 }
+
+}  // namespace
 
 DriveCounters& DriveCounters::operator+=(const DriveCounters& other) {
     opens += other.opens;
@@ -83,11 +99,14 @@ std::unique_ptr<corvan::OpenDrive> EmulatedBackend::open(int number) {
     if (number < 0 || number >= kDriveCount) return nullptr;
     try {
         beginAccess();
-    } catch (const Error& e) {
-        std::fprintf(stderr, "corvan emulator: %s\n", e.what());
+    } catch (const std::exception& e) {  // a damaged or unreadable state: no drive at all
+        // Told once, not for every drive of every scan.
+        if (lastOpenError_ != e.what()) reportError(e);
+        lastOpenError_ = e.what();
         ++counters_[number].failedOpens;
         return nullptr;
     }
+    lastOpenError_.clear();
     if (set_.drive(number).kind == DriveKind::Empty) {
         ++counters_[number].failedOpens;
         close();
@@ -122,20 +141,20 @@ void EmulatedBackend::close() {
     try {
         endAccess();
     } catch (const std::exception& e) {  // runs in a destructor: report, never throw
-        std::fprintf(stderr, "corvan emulator: %s\n", e.what());
+        reportError(e);
     }
 }
 
 bool EmulatedBackend::read(int number, int64_t offset, void* buffer, size_t length) {
     std::lock_guard guard(mutex_);
     ++counters_[number].reads;
-    return readDrive(set_, number, offset, static_cast<uint8_t*>(buffer), length);
+    return failingOnError([&] { return readDrive(set_, number, offset, static_cast<uint8_t*>(buffer), length); });
 }
 
 bool EmulatedBackend::write(int number, int64_t offset, const void* buffer, size_t length) {
     std::lock_guard guard(mutex_);
     ++counters_[number].writes;
-    return writeDrive(set_, number, offset, static_cast<const uint8_t*>(buffer), length);
+    return failingOnError([&] { return writeDrive(set_, number, offset, static_cast<const uint8_t*>(buffer), length); });
 }
 
 bool EmulatedBackend::smartReceive(int number, const corvan::SMART_IN_PARAMS& in, uint8_t* out, size_t outSize) {
@@ -145,7 +164,7 @@ bool EmulatedBackend::smartReceive(int number, const corvan::SMART_IN_PARAMS& in
         !out || outSize < corvan::kSmartOutSize)
         return false;
     Sector data;
-    if (!identifyDrive(set_, number, data)) return false;
+    if (!failingOnError([&] { return identifyDrive(set_, number, data); })) return false;
     std::memset(out, 0, corvan::kSmartOutHeaderSize);
     std::memcpy(out, &in.bufferSize, sizeof in.bufferSize);  // the header's buffer size
     std::memcpy(out + corvan::kSmartOutHeaderSize, data.data(), data.size());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "drive_access.h"
 #include "drive_set.h"
@@ -71,6 +72,7 @@ private:
     int accessDepth_ = 0;
     FileStamp loadedStamp_;
     uint64_t savedChanges_ = 0;
+    std::string lastOpenError_;  // the state's fault last told on stderr
     std::array<DriveCounters, kDriveCount> counters_{};
 };
 

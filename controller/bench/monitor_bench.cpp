@@ -1,5 +1,6 @@
-// The monitor's answer to a stop request, the GUI thread's longest wait for
-// the model's access lock, and the CPU time of one idle monitor cycle.
+// The monitor's answer to a stop request, the GUI thread's longest wait to
+// copy the model's records during a scan, and the CPU time of one idle
+// monitor cycle.
 //
 // The drive set is sixteen emulated drives: two controllers presenting one
 // drive each and fourteen plain disks, so that a change of the drives leads
@@ -122,13 +123,14 @@ void BM_StopDuringEnumeration(benchmark::State& state) {
 }
 BENCHMARK(BM_StopDuringEnumeration)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The longest time the GUI thread waits for the access lock (to copy the
-// records) while the monitor enumerates the sixteen drives.
-void BM_LongestAccessWaitDuringEnumeration(benchmark::State& state) {
-    Session session;
+// The longest time the GUI thread waits to copy the records while the
+// monitor enumerates the sixteen drives. The copies come a little apart,
+// as the window's do, so that the figure is the wait for the lock and not
+// the reader's own time slice running out on a busy machine.
+void measureLongestCopyWait(benchmark::State& state) {
     double longestMs = 0;
     for (auto _ : state) {
-        session.changeDrives();
+        Session::changeDrives();
         std::atomic<bool> done = false;
         std::thread monitor([&] {
             g_RaidAPI.enumerateControllers();
@@ -139,12 +141,27 @@ void BM_LongestAccessWaitDuringEnumeration(benchmark::State& state) {
             const auto start = Clock::now();
             g_RaidAPI.copyRecords(records);
             longestMs = std::max(longestMs, millisecondsSince(start));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         monitor.join();
     }
     state.counters["longest_wait_ms"] = longestMs;
 }
-BENCHMARK(BM_LongestAccessWaitDuringEnumeration)->Unit(benchmark::kMillisecond);
+
+void BM_LongestAccessWaitDuringEnumeration(benchmark::State& state) {
+    Session session;
+    measureLongestCopyWait(state);
+}
+BENCHMARK(BM_LongestAccessWaitDuringEnumeration)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same with the controllers' real reply sleeps, so that the scan takes
+// as long as on real drives (goal: the longest wait under 5 ms).
+void BM_LongestCopyWaitDuringScanWithReplySleeps(benchmark::State& state) {
+    Session session;
+    corvan::SetSleepHook(nullptr);
+    measureLongestCopyWait(state);
+}
+BENCHMARK(BM_LongestCopyWaitDuringScanWithReplySleeps)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // CPU time of one monitor cycle in which nothing changed, with the drive
 // I/O of the change detection and the polls over the emulated drives.

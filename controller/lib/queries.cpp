@@ -245,8 +245,10 @@ int32_t GetRebuildPercent(int controller, int raidSlot) {
     // A four-disk Mirror rebuilds one half of its striped pairs.
     if (raid.level == kLevelMirror && raid.memberCount == 4) size /= 2;
     if (size == 0) return -1;
-    const uint32_t position = raid.rebuildPosition;
-    return static_cast<int32_t>(position * 100u / size);
+    // A position past the end of the set is no progress that can be shown;
+    // 64-bit, so that a large position cannot wrap.
+    if (raid.rebuildPosition > size) return -1;
+    return static_cast<int32_t>(uint64_t{raid.rebuildPosition} * 100u / size);
 }
 
 // --- Facts of a snapshot -----------------------------------------------------------

@@ -109,14 +109,18 @@ QString COstrelRaidAPI::timeStampPath() const {
 }
 
 void COstrelRaidAPI::logEvent(const EventLogEntry& entry) {
-    AccessLocker locker(m_accessMutex);
-    m_pendingEvents.append(entry);
+    const QString path = eventLogPath();
+    {
+        RecordLocker locker(m_recordMutex);
+        m_pendingEvents.append(entry);
+    }
     // An unwritable log misses the line; the entry is still listed for this run.
-    EventLog::appendLine(eventLogPath(), entry);
+    SyncLocker<QMutex> fileLocker(m_logFileMutex);
+    EventLog::appendLine(path, entry);
 }
 
 QList<EventLogEntry> COstrelRaidAPI::takePendingEvents() {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     return std::exchange(m_pendingEvents, {});
 }
 

@@ -46,12 +46,12 @@ void COstrelRaidAPI::setLibrary(RaidLibrary& library) {
 // --- Settings and flags ---------------------------------------------------------
 
 void COstrelRaidAPI::setAppDir(const QString& path) {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     m_appDir = path;
 }
 
 QString COstrelRaidAPI::appDir() const {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     return m_appDir;
 }
 
@@ -73,7 +73,7 @@ void COstrelRaidAPI::setSpareFlag(uint8_t on) { writeFlag(g_spareFlagLock, m_spa
 uint8_t COstrelRaidAPI::spareFlag() const { return readFlag(g_spareFlagLock, m_spareFlag); }
 
 void COstrelRaidAPI::setPendingPassword(int32_t mode, const char a[8], const char b[8], const char c[8]) {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     m_pendingPassword.mode = mode;
     std::memcpy(m_pendingPassword.a, a, 8);
     std::memcpy(m_pendingPassword.b, b, 8);
@@ -81,7 +81,7 @@ void COstrelRaidAPI::setPendingPassword(int32_t mode, const char a[8], const cha
 }
 
 void COstrelRaidAPI::pendingPassword(int32_t* mode, char a[8], char b[8], char c[8]) const {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     *mode = m_pendingPassword.mode;
     std::memcpy(a, m_pendingPassword.a, 8);
     std::memcpy(b, m_pendingPassword.b, 8);
@@ -89,34 +89,34 @@ void COstrelRaidAPI::pendingPassword(int32_t* mode, char a[8], char b[8], char c
 }
 
 PendingPassword COstrelRaidAPI::takePendingPassword() {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     PendingPassword taken = m_pendingPassword;
     wipeSecret(&m_pendingPassword, sizeof m_pendingPassword);
     return taken;
 }
 
 void COstrelRaidAPI::storeSpareBlock(const uint8_t block[64]) {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     std::memcpy(m_spareBlock, block, sizeof m_spareBlock);
 }
 
 int32_t COstrelRaidAPI::controllerCount() const {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     return m_count;
 }
 
 uint8_t COstrelRaidAPI::currentController() const {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     return m_currentController;
 }
 
 uint8_t COstrelRaidAPI::currentRaid() const {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     return m_currentRaid;
 }
 
 int32_t COstrelRaidAPI::copyRecords(CONTROLLER_RECORD out[4]) const {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     std::memcpy(out, m_records, sizeof m_records);
     return m_count;
 }
@@ -189,18 +189,25 @@ uint32_t COstrelRaidAPI::firmwareProgress() {
 
 // --- Record reading -----------------------------------------------------------------
 
+// The reads below fill temporaries under the access lock and swap them into
+// the model under the record lock, so that a copy of the records never
+// waits for the drives.
+
 int32_t COstrelRaidAPI::enumerateControllers() {
     AccessLocker locker(m_accessMutex);
     CONTROLLER_INFO found[kMaxControllers] = {};
     const int32_t count = m_library->EnumerateControllers(found);
-    m_count = std::clamp(count, 0, static_cast<int32_t>(kMaxControllers));
-    std::memset(m_records, 0, sizeof m_records);
-    for (int32_t i = 0; i < m_count; ++i) {
-        m_records[i].info = found[i];
-        readControllerStatus(i, &m_records[i].status);
-        readSmartData(i, m_records[i].smart);
+    const int32_t kept = std::clamp(count, 0, static_cast<int32_t>(kMaxControllers));
+    CONTROLLER_RECORD fresh[kMaxControllers] = {};
+    for (int32_t i = 0; i < kept; ++i) {
+        fresh[i].info = found[i];
+        readControllerStatus(i, &fresh[i].status);
+        readSmartInto(i, fresh[i].info, fresh[i].smart);
     }
-    return count < 0 ? count : m_count;
+    RecordLocker records(m_recordMutex);
+    m_count = kept;
+    std::memcpy(m_records, fresh, sizeof m_records);
+    return count < 0 ? count : kept;
 }
 
 bool COstrelRaidAPI::refreshController(int32_t controller) {
@@ -211,17 +218,28 @@ bool COstrelRaidAPI::refreshController(int32_t controller) {
     if (!m_library->GetControllerInfo(controller, &fresh.info))
         return false;
     readControllerStatus(controller, &fresh.status);
+    readSmartInto(controller, fresh.info, fresh.smart);
+    RecordLocker records(m_recordMutex);
     m_records[controller] = fresh;
-    readSmartData(controller, m_records[controller].smart);
     return true;
 }
 
 bool COstrelRaidAPI::readSmartData(int32_t controller, SMART_DATA out[5]) {
-    std::memset(out, 0, sizeof(SMART_DATA) * kPortCount);
-    if (!validController(controller))
+    if (!validController(controller)) {
+        std::memset(out, 0, sizeof(SMART_DATA) * kPortCount);
         return false;
+    }
     AccessLocker locker(m_accessMutex);
-    const CONTROLLER_INFO& info = m_records[controller].info;
+    CONTROLLER_INFO info;
+    {
+        RecordLocker records(m_recordMutex);
+        info = m_records[controller].info;
+    }
+    return readSmartInto(controller, info, out);
+}
+
+bool COstrelRaidAPI::readSmartInto(int32_t controller, const CONTROLLER_INFO& info, SMART_DATA out[5]) {
+    std::memset(out, 0, sizeof(SMART_DATA) * kPortCount);
     bool anyRead = false;
     for (int port = 0; port < kPortCount; ++port) {
         const DISK_PORT& disk = info.ports[port];
@@ -245,7 +263,11 @@ bool COstrelRaidAPI::refreshSmartData(int32_t controller) {
     if (!validController(controller))
         return false;
     AccessLocker locker(m_accessMutex);
-    return readSmartData(controller, m_records[controller].smart);
+    SMART_DATA fresh[kPortCount];
+    const bool anyRead = readSmartData(controller, fresh);
+    RecordLocker records(m_recordMutex);
+    std::memcpy(m_records[controller].smart, fresh, sizeof fresh);
+    return anyRead;
 }
 
 bool COstrelRaidAPI::rereadRaid(int32_t controller, int32_t raidSlot) {
@@ -255,12 +277,13 @@ bool COstrelRaidAPI::rereadRaid(int32_t controller, int32_t raidSlot) {
     RAID_PORT fresh = {};
     if (!m_library->GetRaidInfo(controller, raidSlot, &fresh))
         return false;
+    RecordLocker records(m_recordMutex);
     m_records[controller].info.raids[raidSlot] = fresh;
     return true;
 }
 
 bool COstrelRaidAPI::smartRefreshDue() {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     m_smartTick = (m_smartTick + 1) % 10;
     return m_smartTick == 0;
 }

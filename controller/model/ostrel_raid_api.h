@@ -4,15 +4,21 @@
 // event-log entries not yet shown, and wraps the controller library for the
 // user interface and the worker threads.
 //
-// Every operation that calls the library or touches the records, the count,
-// the current controller and RAID set or the pending events holds the
-// recursive accessMutex for its whole run. The four flags each have their
-// own reader-writer lock, taken inside accessMutex, never around it.
+// Every operation that calls the library holds the recursive accessMutex
+// for its whole run, so library calls never overlap. The records, the
+// count, the current controller and RAID set, the pending events and the
+// other plain fields are guarded by the short recordMutex instead: a scan
+// or re-read fills temporaries under accessMutex and swaps them in under
+// recordMutex, so that the window's reads never wait for a library call.
+// recordMutex is taken inside accessMutex, never around it, and nothing
+// else is taken while it is held. The four flags each have their own
+// reader-writer lock, taken inside accessMutex, never around it.
 #pragma once
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMutex>
 #include <QRecursiveMutex>
 #include <QString>
 #include <cstdint>
@@ -114,7 +120,8 @@ public:
     uint8_t currentRaid() const;
     int32_t copyRecords(CONTROLLER_RECORD out[4]) const;
     // For a caller that calls the library directly: hold it with an
-    // AccessLocker for the whole call.
+    // AccessLocker for the whole call. It serialises the library only; the
+    // records change through the model's operations.
     QRecursiveMutex& accessMutex() const { return m_accessMutex; }
 
     // --- Library wrappers ------------------------------------------------------
@@ -179,6 +186,8 @@ public:
 
 private:
     const CONTROLLER_RECORD* recordOf(int32_t controller) const;
+    // The SMART blocks of the RAID-member disks that `info` lists.
+    bool readSmartInto(int32_t controller, const CONTROLLER_INFO& info, SMART_DATA out[5]);
     void fallBackToController(SelectionKey& key);
     bool acceptRaidSelection(SelectionKey& key, const CONTROLLER_INFO& info);
 
@@ -198,6 +207,8 @@ private:
     QList<EventLogEntry> m_pendingEvents;
     uint8_t m_spareBlock[64] = {};
     mutable QRecursiveMutex m_accessMutex;
+    mutable QMutex m_recordMutex;
+    QMutex m_logFileMutex;  // keeps the lines of the event log file whole
 };
 
 extern COstrelRaidAPI g_RaidAPI;

@@ -124,7 +124,7 @@ bool COstrelRaidAPI::planRaidAny(const CONTROLLER_INFO& info, int32_t level, RAI
 }
 
 int32_t COstrelRaidAPI::supportedRaidLevels(int32_t controller, uint8_t levels[7]) const {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     const CONTROLLER_RECORD* record = recordOf(controller);
     if (!record || (record->status.featureFlags & 0x07) == 0)
         return 0;

@@ -94,7 +94,7 @@ bool COstrelRaidAPI::acceptRaidSelection(SelectionKey& key, const CONTROLLER_INF
 }
 
 void COstrelRaidAPI::normaliseSelection(SelectionKey& key) {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     if (key.size() < kKeyLength)
         key.append(kKeyLength - key.size(), '\0');
     const uint8_t kind = keyByte(key, kKind);
@@ -236,7 +236,7 @@ void COstrelRaidAPI::diskMembershipFlags(const CONTROLLER_INFO& info, uint8_t po
 }
 
 bool COstrelRaidAPI::isCurrentRaidRebuilding() const {
-    AccessLocker locker(m_accessMutex);
+    RecordLocker locker(m_recordMutex);
     if (m_currentRaid >= kRaidSlotCount || m_currentController >= kMaxControllers)
         return false;
     const RAID_PORT& raid = m_records[m_currentController].info.raids[m_currentRaid];

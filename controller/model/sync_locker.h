@@ -1,8 +1,9 @@
-// Lockers for the recursive access lock and the flags' reader-writer locks
-// that also tell ThreadSanitizer about the ordering they give: their lock
-// and unlock live in Debian's uninstrumented Qt library, so without these
-// notes every access under them would look like a race. (QMutex carries
-// such notes in its own inline code.) In other builds the notes are empty.
+// Lockers for the recursive access lock, the record lock and the flags'
+// reader-writer locks that also tell ThreadSanitizer about the ordering
+// they give: their lock and unlock live in Debian's uninstrumented Qt
+// library, so without these notes every access under them would look like
+// a race. (QMutex carries such notes in its own inline code.) In other
+// builds the notes are empty.
 #pragma once
 
 #include <QDeadlineTimer>
@@ -43,6 +44,7 @@ private:
 };
 
 using AccessLocker = SyncLocker<QRecursiveMutex>;
+using RecordLocker = SyncLocker<QMutex>;
 
 // A reader-writer lock taken for reading or for writing.
 class FlagLocker {

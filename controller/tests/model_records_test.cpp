@@ -2,6 +2,9 @@
 
 #include <QSet>
 #include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "ostrel_raid_api.h"
@@ -189,6 +192,99 @@ TEST_F(ModelTest, CopiesNeverSeeAHalfWrittenRecord) {
                                 [first](char ch) { return ch == first; }));
     }
     writer.join();
+}
+
+// A library call that stops in the hook until the test lets it go.
+class HeldCall {
+public:
+    HeldCall(ScriptedLibrary& lib, const QString& prefix) {
+        lib.setOnCall([this, prefix](const QString& call) {
+            if (!call.startsWith(prefix))
+                return;
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released; });
+        });
+    }
+    bool waitUntilHeld() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_held; });
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+struct HeldOperationCase {
+    const char* name;
+    const char* heldCall;  // the library call that does not return
+    std::function<void(COstrelRaidAPI&)> operation;
+};
+
+class ReadsDuringALibraryCall : public ModelTest, public ::testing::WithParamInterface<HeldOperationCase> {};
+
+// The window's reads go on while the monitor's scan or re-read waits for a
+// drive, and they see the whole old picture until the new one is swapped in.
+TEST_P(ReadsDuringALibraryCall, NeitherWaitNorSeeAPartialPicture) {
+    model.enumerateControllers();
+    SelectionKey firstRaid(6, '\0');
+    model.normaliseSelection(firstRaid);
+    const CONTROLLER_RECORD before = recordOf(0);
+    lib.infos[0].controllerId = 77;
+    lib.infos[0].raids[0].name[0] = 'Z';
+    HeldCall held(lib, QString::fromLatin1(GetParam().heldCall));
+    std::thread monitor([&] { GetParam().operation(model); });
+    ASSERT_TRUE(held.waitUntilHeld());
+
+    auto reads = std::async(std::launch::async, [&] {
+        CONTROLLER_RECORD records[4];
+        SelectionKey key = firstRaid;
+        uint8_t levels[7];
+        model.normaliseSelection(key);
+        model.isCurrentRaidRebuilding();
+        model.supportedRaidLevels(0, levels);
+        model.takePendingEvents();
+        model.appDir();
+        EXPECT_EQ(model.currentController(), 0);
+        EXPECT_EQ(model.currentRaid(), 0);
+        EXPECT_EQ(model.controllerCount(), 2);
+        EXPECT_EQ(model.copyRecords(records), 2);
+        EXPECT_EQ(std::memcmp(&records[0], &before, sizeof before), 0);
+    });
+    const bool readsEnded = reads.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    held.release();
+    monitor.join();
+    EXPECT_TRUE(readsEnded) << "a read waited for the library call";
+    reads.get();
+    EXPECT_EQ(recordOf(0).info.raids[0].name[0], 'Z');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ReadsDuringALibraryCall,
+    ::testing::Values(
+        HeldOperationCase{"Enumeration", "GetSmartData(1", [](COstrelRaidAPI& m) { m.enumerateControllers(); }},
+        HeldOperationCase{"Refresh", "GetSmartData(0", [](COstrelRaidAPI& m) { m.refreshController(0); }},
+        HeldOperationCase{"RaidReread", "GetRaidInfo(0,0", [](COstrelRaidAPI& m) { m.rereadRaid(0, 0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The SMART re-read swaps in the new blocks whole.
+TEST_F(ModelTest, SmartRefreshReplacesTheBlocksOfTheRecord) {
+    model.enumerateControllers();
+    lib.smartReadable = false;
+    EXPECT_FALSE(model.refreshSmartData(0));
+    EXPECT_TRUE(allZero(recordOf(0).smart, sizeof(recordOf(0).smart)));
+    lib.smartReadable = true;
+    EXPECT_TRUE(model.refreshSmartData(0));
+    EXPECT_FALSE(allZero(recordOf(0).smart, sizeof(recordOf(0).smart)));
 }
 
 TEST(StatusTextTables, CodesReadTheSameEverywhere) {

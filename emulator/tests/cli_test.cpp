@@ -204,5 +204,15 @@ TEST_F(CorvanEmuTest, AnUnreadableStateExitsWithOne) {
     EXPECT_NE(run.err.find("state.json"), std::string::npos);
 }
 
+TEST_F(CorvanEmuTest, ADamagedStateNamesItsField) {
+    ok({"init"});
+    std::filesystem::copy_file(std::filesystem::path(DAMAGED_STATES_DIR) / "sector_number_of_20_digits.json",
+                               dir / "state.json", std::filesystem::copy_options::overwrite_existing);
+    const ProcessResult run = emu({dir.string(), "show"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find((dir / "state.json").string() + ": drives[0].plain.media.sectors"), std::string::npos)
+        << run.err;
+}
+
 }  // namespace
 }  // namespace emu::test

@@ -139,6 +139,73 @@ TEST_F(StateDirectoryTest, ABadStateFileOpensNoDrive) {
     }
 }
 
+// Damaged state files as a fuzzer of the loader found them, made small:
+// each is refused whole, naming the file and the field, and the backend
+// then opens no drive instead of throwing.
+struct DamagedState {
+    const char* file;
+    const char* field;  // as the message names it
+};
+
+void PrintTo(const DamagedState& state, std::ostream* out) { *out << state.file; }
+
+class DamagedStateFile : public StateDirectoryTest, public ::testing::WithParamInterface<DamagedState> {
+protected:
+    void placeState(const char* file) {
+        std::filesystem::copy_file(std::filesystem::path(DAMAGED_STATES_DIR) / file, dir / "state.json",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+};
+
+TEST_P(DamagedStateFile, IsRefusedNamingTheFileAndTheField) {
+    placeState(GetParam().file);
+    try {
+        StateDirectory(dir).load();
+        ADD_FAILURE() << "the damaged state loaded";
+    } catch (const StateError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find((dir / "state.json").string()), std::string::npos) << message;
+        EXPECT_NE(message.find(GetParam().field), std::string::npos) << message;
+    }
+    EmulatedBackend backend(dir);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(backend.open(0));
+    EXPECT_FALSE(backend.open(1));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(GetParam().field), std::string::npos) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << "told once: " << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FuzzFindings, DamagedStateFile,
+    ::testing::Values(DamagedState{"sector_number_of_20_digits.json", "drives[0].plain.media.sectors"},
+                      DamagedState{"flash_page_number_of_20_digits.json", "controllers[0].flash.pages"},
+                      DamagedState{"float_beyond_every_count.json", "serialCounter"},
+                      DamagedState{"boolean_as_a_count.json", "drives[0].plain.sectors"},
+                      DamagedState{"negative_sector_count.json", "drives[0].plain.media.sectorCount"},
+                      DamagedState{"sector_count_beyond_48_bit_lba.json", "drives[0].plain.media.sectorCount"},
+                      DamagedState{"misspelt_drive_kind.json", "drives[0].kind"},
+                      DamagedState{"one_raid_set_on_two_drives.json", "drives[1].presented"},
+                      DamagedState{"present_member_on_a_port_without_disk.json", "controllers[0].raids[0].members[0]"},
+                      DamagedState{"raid_level_beyond_a_byte.json", "controllers[0].raids[0].level"},
+                      DamagedState{"raid_level_unknown.json", "controllers[0].raids[0]: RAID level 9"},
+                      DamagedState{"cut_short.json", "parse error"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find('.'));
+        std::erase(name, '_');
+        return name;
+    });
+
+// The undamaged twin of the files above loads and presents its set.
+TEST_F(DamagedStateFile, TheirUndamagedTwinLoads) {
+    placeState("minimal.json");
+    const DriveSet set = StateDirectory(dir).load();
+    EXPECT_EQ(set.driveOf({0, PresentedKind::RaidSet, 0}), 0);
+    EmulatedBackend backend(dir);
+    EXPECT_TRUE(backend.open(0));
+}
+
 TEST_F(StateDirectoryTest, StateSurvivesAsItWas) {
     DriveSet set = mirrorScenario();
     set.setFaults(2, DriveFaults{true, false, true, 3});

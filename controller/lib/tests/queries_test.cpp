@@ -232,7 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RebuildCase{"Finished", kLevelMirror, 2, 1000, 1000, 0, 100},
                       RebuildCase{"RemainderDropped", kLevelMirror, 2, 3, 2, 1, 66},
                       RebuildCase{"NoRebuildSlot", kLevelMirror, 2, 1000, 250, kNoRebuild, -1},
-                      RebuildCase{"SizeZero", kLevelMirror, 2, 0, 0, 1, -1}),
+                      RebuildCase{"SizeZero", kLevelMirror, 2, 0, 0, 1, -1},
+                      RebuildCase{"PositionPastTheEnd", kLevelMirror, 2, 1, 0xFFFFFFFF, 1, -1},
+                      RebuildCase{"PositionOneBeyondTheEnd", kLevelMirror, 2, 1000, 1001, 1, -1},
+                      RebuildCase{"LargeSetDoesNotWrap", kLevelMirror, 2, 0xFFFFFFFF, 0x80000000, 1, 50}),
     [](const auto& info) { return info.param.name; });
 
 // --- Free capacity ------------------------------------------------------------------------
