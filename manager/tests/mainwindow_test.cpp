@@ -12,6 +12,7 @@
 #include "shapedbutton.h"
 #include "shell_test_support.h"
 #include "skinbutton.h"
+#include "tray_availability.h"
 
 namespace {
 
@@ -85,13 +86,15 @@ TEST_F(MainWindow, ATabPressMovesTheLatchAndItsClickShowsThePage)
 
 TEST_F(MainWindow, WithoutANotificationAreaTheCloseButtonQuits)
 {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    setTrayAvailability([] { return false; });
     auto window = build();
     window->show();
     QTimer::singleShot(0, window.get(), [&] { window->titleButton(1)->click(); });
-    QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(7); });
+    // Ends the loop should the button not; goes with the window.
+    QTimer::singleShot(3000, window.get(), [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(window->trayIcon(), nullptr);
+    setTrayAvailability({});
 }
 
 TEST_F(MainWindow, TrayPicturePerState)
