@@ -31,21 +31,6 @@ protected:
         ModelOverEmulator::TearDown();
     }
 
-    // A system disk, and controller 0 with a Stripe over the disks of ports 0 and 1.
-    static emu::DriveSet stripeSet()
-    {
-        emu::DriveSet set;
-        set.addPlainDisk(disk("SYSTEM DISK", "SYS0001"));
-        const int c = set.addController();
-        set.plugDisk(c, 0, disk("DISK-A", "S1"));
-        set.plugDisk(c, 1, disk("DISK-B", "S2"));
-        emu::RaidSpec stripe = emu::RaidSpec::onPorts(corvan::kLevelStripe, {0, 1});
-        stripe.name = "VOL0";
-        stripe.serial = "R0";
-        set.createRaid(c, stripe);
-        return set;
-    }
-
     // Chooses a mode as the button's press and release do.
     static void choose(ConfigurationPage& page, int id)
     {
@@ -71,17 +56,17 @@ protected:
     std::vector<PageDialogs::Box> boxes;
 };
 
-// A JBOD over the disks of an existing Stripe that does not reach the
-// controller: the user is told, the log says so, and the page can be used
+// A request that does not reach the controller (the deletion of the
+// Mirror): the user is told, the log says so, and the page can be used
 // again at once.
 TEST_F(ConfigurationRequest, ARefusedRequestIsToldAndLeavesThePageUsable)
 {
-    install(stripeSet());
+    install(mirrorSet());
     OstrelRaidMgrDlg window(nullptr, OstrelRaidMgrDlg::Monitor::Hold);
     auto* page = window.findChild<ConfigurationPage*>();
     ASSERT_NE(page, nullptr);
-    choose(*page, ConfigurationPage::JbodMode);
-    ASSERT_EQ(page->mode(), ConfigurationPage::JbodMode);
+    choose(*page, ConfigurationPage::NormalMode);
+    ASSERT_EQ(page->mode(), ConfigurationPage::NormalMode);
     failEveryWrite();
     page->slotConfigureRaid();
     ASSERT_EQ(boxes.size(), 1u);  // the confirmation
@@ -105,7 +90,7 @@ TEST_F(ConfigurationRequest, ARefusedRequestIsToldAndLeavesThePageUsable)
     EXPECT_TRUE(QFile::exists(g_RaidAPI.eventLogPath()));
 
     // A second request is taken again instead of being refused as busy.
-    choose(*page, ConfigurationPage::JbodMode);
+    choose(*page, ConfigurationPage::NormalMode);
     page->slotConfigureRaid();
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 4; }, 5000));
     EXPECT_EQ(boxes[2].icon, QMessageBox::Information);
