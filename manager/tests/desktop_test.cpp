@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -14,7 +13,6 @@
 
 #include <csignal>
 
-#include "eventlogpage.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
 #include "raiddiskpage.h"
