@@ -15,6 +15,7 @@
 #include "raiddiskpage.h"
 #include "shapedbutton.h"
 #include "skinbutton.h"
+#include "tray_availability.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -136,7 +137,7 @@ void OstrelRaidMgrDlg::buildTitleButtons()
     m_closeButton = titleButton(CloseNormal, QPoint(682, 0), tr("Close window"));
     m_aboutButton = titleButton(AboutNormal, QPoint(716, 0), tr("About %1 ...").arg(QLatin1String(kManagerWindowTitle)));
     connect(m_minimizeButton, &QAbstractButton::clicked, this, &QWidget::showMinimized);
-    connectCloseButton(QSystemTrayIcon::isSystemTrayAvailable());
+    connectCloseButton(trayAvailable());
     connect(m_aboutButton, &QAbstractButton::clicked, this, &OstrelRaidMgrDlg::slotShowAboutDlg);
 }
 
@@ -222,10 +223,11 @@ void OstrelRaidMgrDlg::settleTrayAtStart()
         m_traySettled = false;
         connect(&m_monitor, &StateMonitorThread::createSystemTrayIcon, this,
                 &OstrelRaidMgrDlg::slotCreateSystemTrayIcon);
+        watchTray();
         return;
     }
     m_traySettled = true;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (trayAvailable()) {
         createTrayIcon(trayStateOf(m_selection));
         m_trayIcon->show();
     }
@@ -317,7 +319,7 @@ void OstrelRaidMgrDlg::mouseReleaseEvent(QMouseEvent*)
 
 void OstrelRaidMgrDlg::setVisible(bool visible)
 {
-    if (m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_trayIcon && trayAvailable()) {
         m_closeAction->setEnabled(visible);
         m_openAction->setEnabled(!visible);
         m_trayMenu->setDefaultAction(visible ? m_closeAction : m_openAction);

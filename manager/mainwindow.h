@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QTimer;
 class ConfigurationPage;
 class EventLogPage;
 class MessageWindow;
@@ -109,6 +110,7 @@ private:
     void buildPages();
     void connectPages();
     void settleTrayAtStart();
+    void watchTray();
     void connectMonitor();
     void showPage(int index, ShapedButton* tab);
 
@@ -151,6 +153,7 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
     bool m_traySettled = false;
+    QTimer* m_trayWatch = nullptr;
     int m_trayState = 5;
     MessageWindow* m_aboutBox = nullptr;
     StateMonitorThread m_monitor;

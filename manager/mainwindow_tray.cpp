@@ -3,16 +3,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 #include "instance_control.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
 #include "skinbutton.h"
+#include "tray_availability.h"
 
 namespace {
 
 constexpr const char* kVersion = "0.09.44";
 constexpr int kNoControllerState = 5;
+constexpr int kTrayWatchMs = 1000;
 
 // The window's background picture, against which pop-ups are placed.
 constexpr int kWindowWidth = 788;
@@ -90,12 +93,27 @@ void OstrelRaidMgrDlg::createTrayIcon(int state)
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &OstrelRaidMgrDlg::slotHandleTrayEvent);
 }
 
+// On a hidden start the monitor thread asks each cycle whether a
+// notification area exists; it may not ask the toolkit itself, so the GUI
+// thread keeps its answer up to date until the icon is settled.
+void OstrelRaidMgrDlg::watchTray()
+{
+    const auto publish = [] { instanceControl().publishTaskbar(trayAvailable()); };
+    publish();
+    m_trayWatch = new QTimer(this);
+    connect(m_trayWatch, &QTimer::timeout, this, publish);
+    m_trayWatch->start(kTrayWatchMs);
+}
+
 void OstrelRaidMgrDlg::slotCreateSystemTrayIcon()
 {
     if (g_RaidAPI.showAtStart() || m_traySettled) {
         return;
     }
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (m_trayWatch) {
+        m_trayWatch->stop();  // the monitor offers the icon only once
+    }
+    const bool available = trayAvailable();
     if (available) {
         m_traySettled = true;
         QByteArray start(6, '\0');

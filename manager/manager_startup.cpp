@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSystemTrayIcon>
 
 #include <memory>
 
@@ -81,7 +80,6 @@ int runManager(const QStringList& arguments)
     g_RaidAPI.setHasControllers(g_RaidAPI.enumerateControllers() > 0);
     g_RaidAPI.timeStampFile(1);
     g_RaidAPI.setShowAtStart(!startsHidden(arguments));
-    instanceControl().publishTaskbar(QSystemTrayIcon::isSystemTrayAvailable());
 
     OstrelRaidMgrDlg window;
     window.setVisible(g_RaidAPI.showAtStart());

@@ -12,7 +12,10 @@ namespace {
 
 enum Picture { Background, Mask, ButtonNormal, ButtonClick, ButtonRollover, TitleInfo, TitleWarning, TitleError, TitleAbout };
 
-constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::FramelessWindowHint;
+// A top-level window owned by its parent. As a dialog it stays above its
+// owner also on X11, where the toolkit marks only dialogs and the like as
+// transient for their owner; on Windows every owned window does so.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::FramelessWindowHint;
 
 int titlePictureOf(int kind)
 {

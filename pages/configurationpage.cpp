@@ -1,6 +1,7 @@
 #include "configurationpage.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@ namespace {
 
 const QColor kCellBackground(152, 202, 203);
 const char kManagerName[] = "Ferrant Manager";
+constexpr uint8_t kLogWarning = 1;
 const char kLabelStyle[] =
     "border: 2px solid white;border-radius: 4px;padding: 2px;color: white;background-color: "
     "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 #434343, stop:1 "
@@ -563,7 +565,18 @@ void ConfigurationPage::disableConfigButtons()
     m_passwordButton->setEnabled(false);
 }
 
-void ConfigurationPage::slotUpdateFinish(bool, int) {}
+// A refused request changes nothing on the controller, so no controller
+// report comes to reload the page: reload it now and tell the user.
+void ConfigurationPage::slotUpdateFinish(bool ok, int)
+{
+    if (ok)
+        return;
+    slotRefreshGUIData(false);
+    const QString failed = QStringLiteral("The configuration failed. Nothing was changed.");
+    g_RaidAPI.logEvent({QDateTime::currentDateTime(), kLogWarning, failed,
+                        QStringLiteral("Controller %1").arg(m_controller)});
+    PageDialogs::warning(this, title(), failed);
+}
 
 void ConfigurationPage::runPasswordDialog(SetupDialog& dialog)
 {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "event_log.h"
 #include "ostrel_raid_api.h"
 #include "pagedialogs.h"
 #include "status_text_tables.h"
@@ -17,36 +18,6 @@ const int kColumnWidths[kColumnCount] = {35, 100, 100, 60, 380};
 const char kHeaderStyle[] =
     "QHeaderView::section {background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 "
     "#505050, stop: 0.6 #434343, stop:1 #656565);color: white;padding-left: 4px;border: 1px solid #6c6c6c;}";
-
-// One field of a log line: 8-bit text, one character per byte, ending at
-// its first zero byte.
-QString latin1Field(const QByteArray& bytes)
-{
-    const int end = bytes.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
-}
-
-// Source, time, level and message: cut at the first three ';', the rest of
-// the line (further ';' included) is the message. Missing fields are empty.
-QStringList splitLogLine(const QByteArray& line)
-{
-    QStringList fields;
-    int start = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int cut = line.indexOf(';', start);
-        if (cut < 0) {
-            fields << latin1Field(line.mid(start));
-            start = int(line.size());
-            while (fields.size() < 4)
-                fields << QString();
-            return fields;
-        }
-        fields << latin1Field(line.mid(start, cut - start));
-        start = cut + 1;
-    }
-    fields << latin1Field(line.mid(start));
-    return fields;
-}
 
 }  // namespace
 
@@ -88,7 +59,7 @@ EventLogPage::~EventLogPage() = default;
 
 QString EventLogPage::logFilePath() const
 {
-    return QStringLiteral("%1/OstrelRaidEvent.log").arg(g_RaidAPI.appDir());
+    return g_RaidAPI.eventLogPath();
 }
 
 void EventLogPage::setButtonsEnabled(bool enabled)
@@ -110,26 +81,27 @@ void EventLogPage::setRowTexts(int row, const QStringList& texts)
     }
 }
 
+// Source, time, level and message, as the log file keeps them.
+QStringList EventLogPage::entryTexts(const EventLogEntry& entry)
+{
+    return {entry.source, entry.time.toString(EventLog::kTimeFormat), StatusTextTables::eventLevelName(entry.level),
+            entry.message};
+}
+
 void EventLogPage::loadEventLogFile()
 {
-    QFile file(logFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     int i = 0;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty())
-            continue;
+    for (const EventLogEntry& entry : EventLog::readFile(logFilePath())) {
         if (m_table->rowCount() < i + 1)
             m_table->insertRow(i);
-        setRowTexts(i, QStringList{tr("%1.").arg(i + 1)} + splitLogLine(line));
+        setRowTexts(i, QStringList{tr("%1.").arg(i + 1)} + entryTexts(entry));
         ++i;
     }
-    file.close();
     if (i > 0)
         m_table->resizeColumnsToContents();
 }
 
+// Events of this run show as they will after a restart, read from the file.
 void EventLogPage::appendPendingEvents()
 {
     const QList<EventLogEntry> entries = g_RaidAPI.takePendingEvents();
@@ -138,8 +110,7 @@ void EventLogPage::appendPendingEvents()
     int n = m_table->rowCount();
     for (const EventLogEntry& entry : entries) {
         m_table->insertRow(n);
-        setRowTexts(n, {tr("%1").arg(n + 1), entry.source, entry.time.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
-                        StatusTextTables::eventLevelName(entry.level), entry.message});
+        setRowTexts(n, QStringList{tr("%1").arg(n + 1)} + entryTexts(EventLog::asWritten(entry)));
         ++n;
     }
     m_table->resizeColumnsToContents();

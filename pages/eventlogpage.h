@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+struct EventLogEntry;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -29,6 +30,7 @@ public Q_SLOTS:
 
 private:
     QString logFilePath() const;
+    static QStringList entryTexts(const EventLogEntry& entry);
     void setRowTexts(int row, const QStringList& texts);
     void setButtonsEnabled(bool enabled);
 

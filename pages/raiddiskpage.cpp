@@ -18,6 +18,7 @@ constexpr int kKeyLength = 6;
 constexpr int kChartLeft = 183;
 constexpr int kChartAreaLeft = 288;
 constexpr int kChartTop = 130;
+constexpr int kInfoRowHeight = 15;
 constexpr int kLegendLeft = 400;
 const char kCaptionStyle[] =
     "border: 2px solid white;border-radius: 4px;padding: 2px;color: white;background-color: "
@@ -150,6 +151,10 @@ void RaidDiskPage::createLayout()
     m_table->setShowGrid(false);
     m_table->horizontalHeader()->hide();
     m_table->verticalHeader()->hide();
+    // The header's own minimum follows the font and would raise every row
+    // above 15 pixels, so that four rows no longer fit the table.
+    m_table->verticalHeader()->setMinimumSectionSize(kInfoRowHeight);
+    m_table->verticalHeader()->setDefaultSectionSize(kInfoRowHeight);
     m_table->setColumnWidth(0, 30);
     m_table->setColumnWidth(1, 150);
     m_table->setColumnWidth(2, 215);
@@ -207,7 +212,7 @@ void RaidDiskPage::showNoControllers()
     m_caption->setFont(verdana8(true));
     m_caption->setText(tr("Information"));
     m_table->insertRow(0);
-    m_table->setRowHeight(0, 15);
+    m_table->setRowHeight(0, kInfoRowHeight);
     const QStringList texts = {QString(), tr("No disks or RAID!"), QString()};
     for (int column = 0; column < 3; ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
@@ -382,7 +387,7 @@ void RaidDiskPage::resetTable()
 void RaidDiskPage::addTableRow(int row, const QStringList& texts, const QList<QColor>& colors)
 {
     m_table->insertRow(row);
-    m_table->setRowHeight(row, 15);
+    m_table->setRowHeight(row, kInfoRowHeight);
     for (int column = 0; column < 3; ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
         item->setFlags(Qt::NoItemFlags);

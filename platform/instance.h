@@ -35,6 +35,11 @@ bool IsTaskbarPresent();
 using TaskbarProbe = bool (*)();
 void SetTaskbarProbe(TaskbarProbe probe);
 
+// Called before the toolkit starts. Where the logon session has no message
+// bus, looking for the notification area must not start one that would
+// outlive the manager.
+void PrepareDesktopSession();
+
 // The running manager's end of ActivateRunningInstance: while it exists,
 // each message delivered for `title` is handed to `handler` on the
 // listener's own thread, and the sender waits until the handler returns.

@@ -266,4 +266,15 @@ bool IsTaskbarPresent() {
     return probe && probe();
 }
 
+void PrepareDesktopSession() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return;
+    struct stat st {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string bus = std::string(runtime ? runtime : "") + "/bus";
+    if (runtime && *runtime && ::stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+    // Without an address the bus library would launch a bus of its own
+    // ("autolaunch:"); an address of no known kind just fails to connect.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 }  // namespace corvan

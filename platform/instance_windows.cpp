@@ -49,6 +49,8 @@ bool IsTaskbarPresent() { return ::FindWindowA("Shell_TrayWnd", nullptr) != null
 
 void SetTaskbarProbe(TaskbarProbe) {}  // the taskbar window answers for itself
 
+void PrepareDesktopSession() {}  // the taskbar needs no message bus
+
 struct ActivationListener::Impl {};
 
 ActivationListener::ActivationListener(const char*, Handler) : impl_(std::make_unique<Impl>()) {}

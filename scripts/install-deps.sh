@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
     fdisk gdisk
+    # The manager's desktop tests: an X server, a notification area, xcb.
+    xvfb xauth trayer libxcb1-dev
 )
 # The setup program's cross build and its tests under Wine add their own.
 if [[ "${WITH_WINDOWS_SETUP:-1}" == 1 && -f "$(dirname "$0")/../setup/packages.txt" ]]; then

@@ -51,6 +51,16 @@ QString fromSystemEncoding(const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
+QString upToZero(const QString& field) {
+    const qsizetype end = field.indexOf(QChar(0));
+    return end < 0 ? field : field.left(end);
+}
+
+// One line of the file, without its line end, as an entry.
+bool readLine(const QByteArray& raw, EventLogEntry* entry) {
+    return parseLine(fromSystemEncoding(raw).trimmed(), entry);
+}
+
 }  // namespace
 
 QString formatLine(const EventLogEntry& entry) {
@@ -63,12 +73,12 @@ bool parseLine(const QString& line, EventLogEntry* entry) {
     const QStringList fields = line.split(QLatin1Char(';'));
     if (fields.size() < 4)
         return false;
-    entry->source = fields[0];
-    entry->time = QDateTime::fromString(fields[1], kTimeFormat);
+    entry->source = upToZero(fields[0]);
+    entry->time = QDateTime::fromString(upToZero(fields[1]), kTimeFormat);
     const auto& names = StatusTextTables::EventLevelNames;
-    const auto level = std::find(names.begin(), names.end(), fields[2]);
+    const auto level = std::find(names.begin(), names.end(), upToZero(fields[2]));
     entry->level = level == names.end() ? 0 : static_cast<uint8_t>(level - names.begin());
-    entry->message = fields.mid(3).join(QLatin1Char(';'));
+    entry->message = upToZero(fields.mid(3).join(QLatin1Char(';')));
     return true;
 }
 
@@ -82,7 +92,7 @@ QList<EventLogEntry> readFile(const QString& path) {
         while (raw.endsWith('\n') || raw.endsWith('\r'))
             raw.chop(1);
         EventLogEntry entry;
-        if (parseLine(fromSystemEncoding(raw), &entry))
+        if (readLine(raw, &entry))
             entries.append(entry);
     }
     return entries;
@@ -91,6 +101,12 @@ QList<EventLogEntry> readFile(const QString& path) {
 void setClock(Clock clock) { g_clock = clock; }
 
 QDateTime now() { return g_clock ? g_clock() : QDateTime::currentDateTime(); }
+
+EventLogEntry asWritten(const EventLogEntry& entry) {
+    EventLogEntry written;
+    readLine(toSystemEncoding(formatLine(entry)), &written);
+    return written;
+}
 
 bool appendLine(const QString& path, const EventLogEntry& entry) {
     QFile file(path);

@@ -19,13 +19,18 @@ extern const QString kTimeFormat;      // "yyyy/MM/dd hh:mm:ss"
 // The line of one entry, without its line end.
 QString formatLine(const EventLogEntry& entry);
 
-// Splits a line at its first three ";"; false when it has fewer. The level
-// is the index of the level name, 0 when the name is unknown.
+// Splits a line at its first three ";"; false when it has fewer. Each
+// field ends at its first zero character. The level is the index of the
+// level name, 0 when the name is unknown.
 bool parseLine(const QString& line, EventLogEntry* entry);
 
-// Every readable entry of a log file, oldest first; lines that are not an
-// entry are passed over. Empty when the file is missing.
+// Every readable entry of a log file, oldest first; blank lines and lines
+// that are not an entry are passed over. Empty when the file is missing.
 QList<EventLogEntry> readFile(const QString& path);
+
+// The entry as the file keeps it: what readFile gives back for the line
+// that appendLine writes for `entry`.
+EventLogEntry asWritten(const EventLogEntry& entry);
 
 // Appends one line; false when the file cannot be opened or written.
 bool appendLine(const QString& path, const EventLogEntry& entry);

@@ -12,6 +12,7 @@
 #include "shapedbutton.h"
 #include "shell_test_support.h"
 #include "skinbutton.h"
+#include "tray_availability.h"
 
 namespace {
 
@@ -88,18 +89,15 @@ TEST_F(MainWindow, ATabPressMovesTheLatchAndItsClickShowsThePage)
 
 TEST_F(MainWindow, WithoutANotificationAreaTheCloseButtonQuits)
 {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    setTrayAvailability([] { return false; });
     auto window = build();
     window->show();
     QTimer::singleShot(0, window.get(), [&] { window->titleButton(1)->click(); });
-    // Ends the loop should the button not quit; it goes with this test so
-    // that it cannot end a later test's loop.
-    QTimer stuck;
-    stuck.setSingleShot(true);
-    QObject::connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
-    stuck.start(3000);
+    // Ends the loop should the button not; goes with the window.
+    QTimer::singleShot(3000, window.get(), [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(window->trayIcon(), nullptr);
+    setTrayAvailability({});
 }
 
 TEST_F(MainWindow, TrayPicturePerState)

@@ -82,6 +82,26 @@ TEST_F(EventLogPageTest, AFieldEndsAtItsFirstZeroByte)
     EXPECT_EQ(fields, QStringList({"Contr", "2024/01/02 03:04:05", "Info", "Disk0"}));
 }
 
+// A name with a character beyond ASCII, a ";" and a line break shows in
+// its cleaned form, the same while the manager runs and after a restart.
+TEST_F(EventLogPageTest, AnEventShowsTheSameLiveAndAfterARestart)
+{
+    EventLogPage live(&background);
+    g_RaidAPI.logEvent({QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::LocalTime).addMSecs(250), 1,
+                        QString::fromUtf8("The disk (M\xc3\x84RK;1\nB, S1) is unplugged."),
+                        QString::fromUtf8("DISK (M\xc3\x84RK;1\nB, S1)")});
+    live.slotRefreshGUIData(true);
+    EventLogPage restarted(&background);
+    ASSERT_EQ(live.logTable()->rowCount(), 1);
+    ASSERT_EQ(restarted.logTable()->rowCount(), 1);
+    const QStringList shown = {QString::fromUtf8("DISK (M\xc3\x84RK,1 B, S1)"), "2024/05/06 07:08:09", "Warning",
+                               QString::fromUtf8("The disk (M\xc3\x84RK;1 B, S1) is unplugged.")};
+    for (int c = 1; c < 5; ++c) {
+        EXPECT_EQ(live.logTable()->item(0, c)->text().toStdString(), shown[c - 1].toStdString());
+        EXPECT_EQ(restarted.logTable()->item(0, c)->text().toStdString(), shown[c - 1].toStdString());
+    }
+}
+
 TEST_F(EventLogPageTest, WithoutFileTheButtonsWaitForTheFirstEvent)
 {
     EventLogPage page(&background);

@@ -1,7 +1,9 @@
 // The RAID and disk page: the tree and its keys, the selection exchange,
 // the information table per kind, the disk-layout chart and the rebuild
 // progress cell.
+#include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -261,6 +263,32 @@ TEST_F(RaidDiskPageTest, FourMemberMirrorIsRaid10AndRebuildShowsPercent)
     page->slotUpdateRebuildProgress(0, 0, &update);
     EXPECT_EQ(page->informationTable()->item(1, 2)->text(), "Backup (50%)");
     EXPECT_EQ(page->informationTable()->item(1, 2)->foreground().color(), QColor(Qt::darkGreen));
+}
+
+// Four rows of 15 pixels fill the 65-pixel table whatever the font, and
+// each new item starts at the top.
+TEST_F(RaidDiskPageTest, InformationRowsAreFifteenPixelsAndAllFourShow)
+{
+    craftController();
+    load(1);
+    auto page = makePage();
+    page->show();
+    QTableWidget* table = page->informationTable();
+    for (const QByteArray& selected : {key(2, 0, 0), key(3, 0, 0, 1, 0, 1), key(5, 0, kNone, kNone, kNone, 3)}) {
+        page->tree()->setCurrentItem(find(page->tree(), selected));
+        table->scrollToBottom();  // a position that the next item must not inherit
+        QApplication::processEvents();
+        ASSERT_EQ(table->rowCount(), 4);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(table->rowHeight(row), 15) << row;
+        EXPECT_FALSE(table->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    }
+    page->tree()->setCurrentItem(find(page->tree(), key(2, 0, 0)));
+    QApplication::processEvents();
+    const QRect lastRow = table->visualRect(table->model()->index(3, 2));
+    EXPECT_TRUE(table->viewport()->rect().contains(lastRow)) << lastRow.y() << " " << lastRow.height();
+    EXPECT_EQ(table->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(RaidDiskPageTest, ControllerChartLaysOutEachDiskRow)

@@ -250,5 +250,53 @@ TEST(Taskbar, IsWhatTheInstalledProbeSays) {
     SetTaskbarProbe(nullptr);
 }
 
+// A listening socket at `path` for the life of the object.
+class ScopedSocket {
+public:
+    explicit ScopedSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    ~ScopedSocket() { ::close(fd_); }
+    ScopedSocket(const ScopedSocket&) = delete;
+    ScopedSocket& operator=(const ScopedSocket&) = delete;
+
+private:
+    int fd_;
+};
+
+// Without a session bus the bus library would launch one when the manager
+// looks for the notification area; the address then names no bus instead.
+TEST(DesktopSession, LeavesNoBusToBeLaunched) {
+    struct Case {
+        const char* what;
+        const char* address;
+        bool sessionSocket;
+        const char* expected;  // null: still unset
+    };
+    const Case cases[] = {
+        {"a given address is kept", "unix:path=/nowhere", false, "unix:path=/nowhere"},
+        {"the session's own bus socket is left to be found", nullptr, true, nullptr},
+        {"no bus at all", nullptr, false, "disabled:"},
+        {"an empty address names no bus", "", false, "disabled:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir runtime;
+        std::optional<ScopedSocket> bus;
+        if (c.sessionSocket) bus.emplace(runtime.file("bus"));
+        ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+        ScopedVariable addressVariable{"DBUS_SESSION_BUS_ADDRESS", c.address};
+        PrepareDesktopSession();
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (c.expected)
+            EXPECT_STREQ(address, c.expected);
+        else
+            EXPECT_EQ(address, nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace corvan
