@@ -23,13 +23,9 @@ using Bytes = std::vector<uint8_t>;
 
 // Passes every drive operation on to another backend and keeps the command
 // frames written, in order.
-class RecordingBackend : public DriveBackend {
+class RecordingBackend : public test::ForwardingBackend {
 public:
-    explicit RecordingBackend(DriveBackend& inner) : inner_(inner) {}
-
-    std::unique_ptr<OpenDrive> open(int number) override { return wrap(inner_.open(number)); }
-    std::unique_ptr<OpenDrive> openPath(const std::string& path) override { return wrap(inner_.openPath(path)); }
-    std::string devicePath(int number) const override { return inner_.devicePath(number); }
+    using ForwardingBackend::ForwardingBackend;
 
     std::vector<Sector> frames;
 
@@ -59,12 +55,10 @@ private:
         std::vector<Sector>& frames;
     };
 
-    std::unique_ptr<OpenDrive> wrap(std::unique_ptr<OpenDrive> drive) {
+    std::unique_ptr<OpenDrive> opened(std::unique_ptr<OpenDrive> drive) override {
         if (!drive) return nullptr;
         return std::make_unique<Drive>(std::move(drive), frames);
     }
-
-    DriveBackend& inner_;
 };
 
 constexpr uint32_t kDiskUnits = 2000;
