@@ -4,10 +4,12 @@
 //
 // The drive set is sixteen emulated drives: two controllers presenting one
 // drive each and fourteen plain disks, so that a change of the drives leads
-// to a full enumeration.
+// to a full enumeration. The library's reply sleeps are skipped unless a
+// case says otherwise.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <semaphore>
@@ -42,9 +44,10 @@ emu::DriveSet SixteenDrives() {
 // The model over the library over the sixteen drives, enumerated once.
 class Session {
 public:
-    explicit Session(RaidLibrary& library = CorvanLibrary()) : backend_(SixteenDrives()) {
+    explicit Session(RaidLibrary& library = CorvanLibrary(), corvan::SleepHook sleep = NoSleep)
+        : backend_(SixteenDrives()) {
         corvan::ResetLibraryState();
-        corvan::SetSleepHook(NoSleep);
+        corvan::SetSleepHook(sleep);
         corvan::SetDriveBackend(&backend_);
         g_RaidAPI.setLibrary(library);
         g_RaidAPI.setShowAtStart(1);
@@ -123,6 +126,35 @@ void BM_StopDuringEnumeration(benchmark::State& state) {
 }
 BENCHMARK(BM_StopDuringEnumeration)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same with the library's real reply sleeps (each plain disk costs 30 ms
+// per exchange, a scan of the sixteen drives about a second), the stop
+// requested at points spread over the whole scan. The goal: the monitor ends
+// within 100 ms plus the one exchange in progress.
+void BM_StopDuringEnumerationWithReplySleeps(benchmark::State& state) {
+    constexpr int kStepMs = 80;     // between the stop points of two iterations
+    constexpr int kScanMs = 1300;   // longer than one scan: every point of it is reached
+    WatchedLibrary library;
+    Session session(library, nullptr);
+    double longestMs = 0;
+    int point = 0;
+    for (auto _ : state) {
+        while (library.enumerationStarted.try_acquire()) {
+        }  // left over from the monitor before
+        RestlessMonitor monitor;
+        monitor.start();
+        library.enumerationStarted.acquire();
+        std::this_thread::sleep_for(std::chrono::milliseconds(point++ * kStepMs % kScanMs));
+        const auto start = Clock::now();
+        monitor.requestStop();
+        monitor.wait();
+        const double stopMs = millisecondsSince(start);
+        longestMs = std::max(longestMs, stopMs);
+        state.SetIterationTime(stopMs / 1000.0);
+    }
+    state.counters["longest_stop_ms"] = longestMs;
+}
+BENCHMARK(BM_StopDuringEnumerationWithReplySleeps)->UseManualTime()->Iterations(17)->Unit(benchmark::kMillisecond);
+
 // The longest time the GUI thread waits to copy the records while the
 // monitor enumerates the sixteen drives. The copies come a little apart,
 // as the window's do, so that the figure is the wait for the lock and not
@@ -157,8 +189,7 @@ BENCHMARK(BM_LongestAccessWaitDuringEnumeration)->UseRealTime()->Unit(benchmark:
 // The same with the controllers' real reply sleeps, so that the scan takes
 // as long as on real drives (goal: the longest wait under 5 ms).
 void BM_LongestCopyWaitDuringScanWithReplySleeps(benchmark::State& state) {
-    Session session;
-    corvan::SetSleepHook(nullptr);
+    Session session(CorvanLibrary(), nullptr);
     measureLongestCopyWait(state);
 }
 BENCHMARK(BM_LongestCopyWaitDuringScanWithReplySleeps)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -13,10 +13,17 @@ namespace corvan {
 
 inline bool ValidControllerIndex(int controller) { return controller >= 0 && controller < kMaxControllers; }
 
+// Opens the drive recorded in `slot`, but only while it is still the drive
+// the scan found the controller through: IDENTIFY (which writes nothing)
+// must give the recorded model and serial. A disk that took the device path
+// since, or a drive that no longer answers IDENTIFY, gives null, so that no
+// frame lands on another disk.
+std::unique_ptr<OpenDrive> OpenControllerDrive(const CONTROLLER_SLOT& slot);
+
 // Opens controller `controller`'s drive and runs `work` with it and the
 // command sector under the drive lock; the drive is closed again before this
 // returns. False when no controller is recorded at that index, the lock can't
-// be had or the drive does not open.
+// be had or the drive does not open as the controller's (OpenControllerDrive).
 template <typename Work>
 bool WithController(int controller, Work&& work) {
     if (!ValidControllerIndex(controller)) return false;
@@ -24,7 +31,7 @@ bool WithController(int controller, Work&& work) {
     if (slot.commandSector == 0) return false;
     const DriveLock lock;
     if (!lock.held()) return false;
-    std::unique_ptr<OpenDrive> drive = OpenDevicePath(slot.devicePath);
+    std::unique_ptr<OpenDrive> drive = OpenControllerDrive(slot);
     if (!drive) return false;
     return work(drive.get(), slot.commandSector);
 }

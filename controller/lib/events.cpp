@@ -29,6 +29,7 @@ constexpr uint8_t kProgressFlagBits = 0x1F;
 // answer there, find the sector again and wake the controller up.
 bool readStatusWakingUp(OpenDrive* drive, CONTROLLER_SLOT& slot, uint8_t status[kReplyPayloadSize]) {
     if (GetStatusBlock(drive, slot.commandSector, status)) return true;
+    if (LibraryStopRequested()) return false;
     slot.commandSector = static_cast<uint32_t>(LocateCommandSector(drive));
     bool answered = false;
     const bool exchanged = GuardedExchange(
@@ -230,7 +231,7 @@ bool PollControllerEvents(int controller, int32_t* kind) {
     if (slot.commandSector == 0) return false;
     const DriveLock lock;  // the wake-up and the clear must not interleave with another manager
     if (!lock.held()) return false;
-    std::unique_ptr<OpenDrive> drive = OpenDevicePath(slot.devicePath);
+    std::unique_ptr<OpenDrive> drive = OpenControllerDrive(slot);
     if (!drive) return false;
 
     std::array<uint8_t, kReplyPayloadSize> status{};
@@ -240,7 +241,7 @@ bool PollControllerEvents(int controller, int32_t* kind) {
         pending = true;
         if (kind) *kind = kPendingProgressOnly;
     }
-    if (pending && !ClearEvents(drive.get(), slot.commandSector)) return false;
+    if (pending && (LibraryStopRequested() || !ClearEvents(drive.get(), slot.commandSector))) return false;
     return pending;
 }
 

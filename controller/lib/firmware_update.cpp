@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "controller_access.h"
 #include "corvan_wire.h"
 #include "drive_lock.h"
 #include "library_state.h"
@@ -129,7 +130,7 @@ int32_t UpdateFirmware(int controller, int /*reserved*/, int32_t length, const u
 
     const DriveLock lock;
     if (!lock.held()) return kUpdateNoAnswer;
-    const std::unique_ptr<OpenDrive> drive = OpenDevicePath(Library().slots[controller].devicePath);
+    const std::unique_ptr<OpenDrive> drive = OpenControllerDrive(Library().slots[controller]);
     if (!drive) return kUpdateNoAnswer;
     const auto sector = static_cast<uint32_t>(LocateCommandSector(drive.get()));
     std::array<uint8_t, kReplyPayloadSize> status{};

@@ -23,6 +23,11 @@ struct CONTROLLER_SLOT {
     uint32_t commandSector;
     uint32_t controllerIndex;
     char devicePath[128];
+    // Model (40, reading order) and serial (20, ATA order) of the drive at
+    // devicePath when the scan found the controller through it; no frame
+    // goes there unless the drive still gives the same.
+    uint8_t driveIdentity[60];
+    uint8_t identityKnown;  // 0: IDENTIFY failed at the scan, nothing is sent there
 };
 
 struct LibraryState {
@@ -56,6 +61,13 @@ LibraryState& Library();
 
 // Back to the state of a freshly started program (tests only).
 void ResetLibraryState();
+
+// The stop word: set from another thread when the program is to end. The
+// scan, the change detection and the event polling look at it between
+// drives and between exchanges, end early with every saved sector written
+// back, and report failure. Cleared by ResetLibraryState too.
+void SetLibraryStop(bool stop);
+bool LibraryStopRequested();
 
 // Sleeping goes through one hook so that tests need not wait.
 using SleepHook = void (*)(unsigned milliseconds);

@@ -1,6 +1,7 @@
 #include "events.h"
 #include "firmware_update.h"
 #include "instance.h"
+#include "library_state.h"
 #include "queries.h"
 #include "raid_config.h"
 #include "raid_library.h"
@@ -12,6 +13,7 @@ using namespace corvan;
 using Lib = CorvanForwardingLibrary;
 
 void Lib::SetCommandSignature(uint32_t word) { corvan::SetCommandSignature(word); }
+void Lib::SetLibraryStop(bool stop) { corvan::SetLibraryStop(stop); }
 
 int32_t Lib::EnumerateControllers(CONTROLLER_INFO out[4]) { return corvan::EnumerateControllers(out); }
 bool Lib::DetectHardwareChange() { return corvan::DetectHardwareChange(); }

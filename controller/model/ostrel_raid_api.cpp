@@ -60,6 +60,9 @@ uint8_t COstrelRaidAPI::showAtStart() const { return m_showAtStart; }
 void COstrelRaidAPI::setHasControllers(uint8_t has) { m_hasControllers = has; }
 uint8_t COstrelRaidAPI::hasControllers() const { return m_hasControllers; }
 
+// Without the access lock: the call to stop holds it.
+void COstrelRaidAPI::setLibraryStop(bool stop) { m_library->SetLibraryStop(stop); }
+
 void COstrelRaidAPI::setCommandSignature(uint32_t word) {
     AccessLocker locker(m_accessMutex);
     m_library->SetCommandSignature(word);
@@ -197,6 +200,8 @@ int32_t COstrelRaidAPI::enumerateControllers() {
     AccessLocker locker(m_accessMutex);
     CONTROLLER_INFO found[kMaxControllers] = {};
     const int32_t count = m_library->EnumerateControllers(found);
+    if (count < 0)
+        return count;  // stopped part-way: the records stay as they were
     const int32_t kept = std::clamp(count, 0, static_cast<int32_t>(kMaxControllers));
     CONTROLLER_RECORD fresh[kMaxControllers] = {};
     for (int32_t i = 0; i < kept; ++i) {
@@ -207,7 +212,7 @@ int32_t COstrelRaidAPI::enumerateControllers() {
     RecordLocker records(m_recordMutex);
     m_count = kept;
     std::memcpy(m_records, fresh, sizeof m_records);
-    return count < 0 ? count : kept;
+    return kept;
 }
 
 bool COstrelRaidAPI::refreshController(int32_t controller) {

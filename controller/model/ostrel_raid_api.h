@@ -101,6 +101,8 @@ public:
     void setHasControllers(uint8_t has);
     uint8_t hasControllers() const;
     void setCommandSignature(uint32_t word);
+    // Asks a scan, change check or event poll in progress to end early.
+    void setLibraryStop(bool stop);
 
     void setConfiguring(uint8_t on);
     uint8_t isConfiguring() const;

@@ -19,6 +19,10 @@ public:
     // Transport
     virtual void SetCommandSignature(uint32_t word) = 0;
 
+    // The stop word: a scan, change check or event poll in progress ends
+    // early and fails. Called from another thread than the one it stops.
+    virtual void SetLibraryStop(bool stop) { (void)stop; }
+
     // Drive scan
     virtual int32_t EnumerateControllers(corvan::CONTROLLER_INFO out[4]) = 0;
     virtual bool DetectHardwareChange() = 0;
@@ -59,6 +63,7 @@ public:
 class CorvanForwardingLibrary : public RaidLibrary {
 public:
     void SetCommandSignature(uint32_t word) override;
+    void SetLibraryStop(bool stop) override;
     int32_t EnumerateControllers(corvan::CONTROLLER_INFO out[4]) override;
     bool DetectHardwareChange() override;
     bool GetControllerInfo(int controller, corvan::CONTROLLER_INFO* out) override;

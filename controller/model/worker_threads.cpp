@@ -47,6 +47,7 @@ void StateMonitorThread::requestStop() {
     QMutexLocker locker(&m_stopMutex);
     m_stop = true;
     m_stopCondition.wakeAll();
+    g_RaidAPI.setLibraryStop(true);  // a scan in progress ends at its next drive, not after the last
 }
 
 bool StateMonitorThread::stopRequested() const {
@@ -77,7 +78,12 @@ int StateMonitorThread::outstandingReports() const {
     return static_cast<int>(m_reports.size());
 }
 
-bool StateMonitorThread::wait(QDeadlineTimer deadline) { return waitAndNote(*this, deadline); }
+bool StateMonitorThread::wait(QDeadlineTimer deadline) {
+    const bool ended = waitAndNote(*this, deadline);
+    if (ended && stopRequested())
+        g_RaidAPI.setLibraryStop(false);  // the stopped monitor no longer needs it
+    return ended;
+}
 
 void StateMonitorThread::run() {
     while (runCycle()) {

@@ -27,8 +27,10 @@ public:
     bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool wait(unsigned long milliseconds) { return wait(QDeadlineTimer(milliseconds)); }
 
-    // Ends every sleep at once; the thread finishes the library operation
-    // it is in, emits nothing more and returns from run.
+    // Ends every sleep at once and sets the library's stop word, so that a
+    // scan, change check or event poll in progress ends after the exchange
+    // it is in; the thread emits nothing more and returns from run. A wait
+    // that sees the thread ended withdraws the stop word.
     void requestStop();
     bool stopRequested() const;
 

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "corvan_wire.h"
 #include "emulated_backend.h"
@@ -128,6 +129,59 @@ TEST_F(EmulatedMonitorTest, TheConfigureThreadCreatesAMirrorOnTheController) {
     int raids = 0;
     for (int c = 0; c < 2; ++c) raids += corvan::CountRaids(&records[c].info, nullptr);
     EXPECT_EQ(raids, 1);
+}
+
+// Passes the drives on, and asks the monitor to stop when the drive
+// numbered `stopAt` in order of opening opens: a close request in the
+// middle of a scan.
+class StopOnOpen : public corvan::DriveBackend {
+public:
+    StopOnOpen(corvan::DriveBackend& inner, StateMonitorThread& monitor, int stopAt)
+        : inner_(inner), monitor_(monitor), stopAt_(stopAt) {}
+    std::unique_ptr<corvan::OpenDrive> open(int number) override { return counted(inner_.open(number)); }
+    std::unique_ptr<corvan::OpenDrive> openPath(const std::string& path) override {
+        return counted(inner_.openPath(path));
+    }
+    std::string devicePath(int number) const override { return inner_.devicePath(number); }
+
+private:
+    std::unique_ptr<corvan::OpenDrive> counted(std::unique_ptr<corvan::OpenDrive> drive) {
+        if (drive && ++opens_ == stopAt_)
+            monitor_.requestStop();
+        return drive;
+    }
+    corvan::DriveBackend& inner_;
+    StateMonitorThread& monitor_;
+    int stopAt_;
+    int opens_ = 0;
+};
+
+TEST_F(EmulatedMonitorTest, AScanCutShortByAStopLeavesTheRecordsAsTheyWere) {
+    emu({"plug", "0", "1", "--serial", "NEWDISK"});  // a third drive: the next cycle scans
+    CONTROLLER_RECORD before[4];
+    ASSERT_EQ(g_RaidAPI.copyRecords(before), 2);
+    NotingMonitor monitor;
+    SignalLog log;
+    log.attach(monitor);
+    // The change detection opens the four drives (the system disk, the
+    // controllers' and the new one) twice (1-8); the scan's first pass opens
+    // them again from 9.
+    StopOnOpen stopping(*backend, monitor, 10);
+    corvan::SetDriveBackend(&stopping);
+
+    EXPECT_FALSE(monitor.runCycle());
+    EXPECT_TRUE(log.lines.isEmpty());
+    CONTROLLER_RECORD after[4];
+    ASSERT_EQ(g_RaidAPI.copyRecords(after), 2);
+    EXPECT_EQ(std::memcmp(after, before, sizeof before), 0);
+    EXPECT_TRUE(monitor.wait(5000));
+    EXPECT_FALSE(corvan::LibraryStopRequested());  // withdrawn once the monitor ended
+
+    // The next monitor's scan finds what the stopped one did not.
+    corvan::SetDriveBackend(backend.get());
+    NotingMonitor next;
+    ASSERT_TRUE(next.runCycle());
+    EXPECT_TRUE(recordsHoldDisk("NEWDISK"));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 //
 // The library's retry sleeps go to a hook that only adds them up, so the
 // time shown is the work alone; `sleep_ms` says how long the real sleeps
-// would have taken.
+// would have taken. `identifies` of the controller read (and of the scan,
+// one per controller drive found and per controller read) is the check that
+// the drive at the recorded path is still the controller's.
 #include <benchmark/benchmark.h>
 
 #include <string>

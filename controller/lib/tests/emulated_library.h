@@ -77,6 +77,23 @@ inline std::map<int, DriveContents> PlainDiskContents(const emu::DriveSet& set) 
     return all;
 }
 
+// Passes every request on to another backend; a test derives from it to
+// watch or bend what it needs.
+class ForwardingBackend : public DriveBackend {
+public:
+    explicit ForwardingBackend(DriveBackend& inner) : inner_(inner) {}
+
+    std::unique_ptr<OpenDrive> open(int number) override { return opened(inner_.open(number)); }
+    std::unique_ptr<OpenDrive> openPath(const std::string& path) override { return opened(inner_.openPath(path)); }
+    std::string devicePath(int number) const override { return inner_.devicePath(number); }
+
+protected:
+    // Every drive that opens, before the library gets it.
+    virtual std::unique_ptr<OpenDrive> opened(std::unique_ptr<OpenDrive> drive) { return drive; }
+
+    DriveBackend& inner_;
+};
+
 inline unsigned g_sleptMs = 0;
 inline void CountSleep(unsigned ms) { g_sleptMs += ms; }
 

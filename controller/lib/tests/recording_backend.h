@@ -11,18 +11,14 @@
 
 #include "corvan_wire.h"
 #include "drive_access.h"
+#include "emulated_library.h"
 
 namespace corvan::test {
 
-class RecordingBackend : public DriveBackend {
+class RecordingBackend : public ForwardingBackend {
 public:
     using Sector = std::array<uint8_t, 512>;
-
-    explicit RecordingBackend(DriveBackend& inner) : inner_(inner) {}
-
-    std::unique_ptr<OpenDrive> open(int number) override { return wrap(inner_.open(number)); }
-    std::unique_ptr<OpenDrive> openPath(const std::string& path) override { return wrap(inner_.openPath(path)); }
-    std::string devicePath(int number) const override { return inner_.devicePath(number); }
+    using ForwardingBackend::ForwardingBackend;
 
     std::vector<Sector> frames;
 
@@ -52,12 +48,10 @@ private:
         std::vector<Sector>& frames;
     };
 
-    std::unique_ptr<OpenDrive> wrap(std::unique_ptr<OpenDrive> drive) {
+    std::unique_ptr<OpenDrive> opened(std::unique_ptr<OpenDrive> drive) override {
         if (!drive) return nullptr;
         return std::make_unique<Drive>(std::move(drive), frames);
     }
-
-    DriveBackend& inner_;
 };
 
 }  // namespace corvan::test
