@@ -43,5 +43,16 @@ TEST_F(MachineLockTest, ThreadsOfOneProcessTakeTurns) {
     test::ExpectThreadsTakeTurns(*lock);
 }
 
+// The manager's own lock lives in the global namespace, which a name with
+// any other prefix would miss.
+TEST(SystemMachineLock, CanBeTakenAndGivenBack) {
+    const auto lock = MakeSystemMachineLock();
+    ASSERT_TRUE(lock->acquire());
+    lock->release();
+    const HANDLE global = ::OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\CORVAN_DriveAccess");
+    EXPECT_NE(global, nullptr);
+    if (global) ::CloseHandle(global);
+}
+
 }  // namespace
 }  // namespace corvan
