@@ -35,4 +35,8 @@ if [[ -f setup/tests/run-wine-tests.sh ]]; then
     echo "=== setup program under Wine"
     bash setup/tests/run-wine-tests.sh
 fi
+if [[ -f scripts/test-windows.sh ]]; then
+    echo "=== Windows build under Wine"
+    bash scripts/test-windows.sh
+fi
 echo "=== all tests passed"
