@@ -1,13 +1,12 @@
 # What the Windows build of the tree adds (included from the top-level
 # CMakeLists.txt before the project's warning flags apply).
 
-# Debian ships GoogleTest built for the host only: build it from its source.
+# Debian ships GoogleTest built for the host only: build it from its source
+# (which names its targets GTest::gtest and GTest::gtest_main as well).
 set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest source tree")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_library(GTest::gtest ALIAS gtest)
-add_library(GTest::gtest_main ALIAS gtest_main)
 
 # Every program carries its run-time libraries, so that it runs from any
 # folder (the manager from the setup media) without DLLs beside it.
