@@ -1,14 +1,11 @@
 #include "state_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "files.h"
 
 namespace emu {
 
@@ -207,22 +204,12 @@ StateDirectory::StateDirectory(std::filesystem::path dir) : dir_(std::move(dir))
 
 bool StateDirectory::hasState() const { return std::filesystem::exists(stateFile()); }
 
-StateDirectory::Lock::Lock(const std::filesystem::path& lockFile) {
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) failWithErrno("cannot open the lock file", lockFile);
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        const int saved = errno;
-        ::close(fd_);
-        errno = saved;
-        failWithErrno("cannot lock", lockFile);
-    }
+StateDirectory::Lock::Lock(const std::filesystem::path& lockFile)
+    : lock_(std::make_unique<corvan::ExclusiveFileLock>(lockFile)) {
+    if (!lock_->held()) throw StateError(lock_->failure());
 }
 
-StateDirectory::Lock::~Lock() {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-}
+StateDirectory::Lock::~Lock() = default;
 
 DriveSet StateDirectory::load() const {
     const auto file = stateFile();
@@ -254,11 +241,8 @@ void StateDirectory::save(const DriveSet& set) const {
 }
 
 FileStamp StateDirectory::stamp() const {
-    struct stat info {};
-    if (::stat(stateFile().c_str(), &info) != 0) return {};
-    return FileStamp{static_cast<uint64_t>(info.st_ino),
-                     static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                     static_cast<uint64_t>(info.st_size)};
+    const auto version = corvan::ReadFileVersion(stateFile());
+    return version ? FileStamp{version->identity, version->modifiedNs, version->size} : FileStamp{};
 }
 
 }  // namespace emu

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "drive_set.h"
+
+namespace corvan {
+class ExclusiveFileLock;
+}
 
 namespace emu {
 
@@ -47,7 +52,7 @@ public:
         Lock& operator=(const Lock&) = delete;
 
     private:
-        int fd_ = -1;
+        std::unique_ptr<corvan::ExclusiveFileLock> lock_;
     };
     Lock lock() const { return Lock(dir_ / "lock"); }
 

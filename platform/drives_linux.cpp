@@ -24,6 +24,7 @@
 
 #include "corvan_records.h"
 #include "corvan_wire.h"
+#include "drive_list.h"
 #include "drives_linux.h"
 #include "system_disk_linux.h"
 #include "system_drives.h"
@@ -40,12 +41,6 @@ constexpr unsigned kIdentifyTimeoutMs = 10000;
 
 // IDENTIFY text fields as (first word, word count): serial, firmware, model.
 constexpr std::pair<size_t, size_t> kIdentifyTexts[] = {{10, 10}, {23, 4}, {27, 20}};
-
-std::string_view Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 bool AllZero(const uint8_t* bytes, size_t length) {
     return std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; });
@@ -237,18 +232,6 @@ std::vector<std::string> BlockDeviceNames() {
 }
 
 }  // namespace
-
-std::vector<std::string> ParseDriveList(std::string_view text) {
-    std::vector<std::string> paths;
-    while (paths.size() < static_cast<size_t>(kMaxDrives)) {
-        const size_t comma = text.find(',');
-        const std::string_view path = Trimmed(text.substr(0, comma));
-        if (!path.empty()) paths.emplace_back(path);
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    return paths;
-}
 
 std::vector<std::string> OrderDiskNames(const std::vector<std::string>& names) {
     std::vector<std::string> disks;

@@ -11,20 +11,12 @@
 
 namespace corvan::linux_drives {
 
-// Names the drives instead of the machine's disks: device paths or plain
-// files, comma-separated, drive 0 first.
-constexpr const char* kDriveListVariable = "CORVAN_DRIVES";
-
-// The paths of a CORVAN_DRIVES value: blanks around each path trimmed, empty
-// entries skipped, at most sixteen.
-std::vector<std::string> ParseDriveList(std::string_view text);
-
 // The whole-disk SCSI-class devices among block device names (sda, sdb, ...
 // sdz, sdaa, ...), in drive order.
 std::vector<std::string> OrderDiskNames(const std::vector<std::string>& names);
 
 // The device paths of drives 0-15: from CORVAN_DRIVES when it is set, else
-// /dev/sdX for the disks in /sys/block.
+// /dev/sdX for the disks in /sys/block (drive_list.h).
 std::vector<std::string> DrivePaths();
 
 // HDIO_GET_IDENTITY hands back IDENTIFY words in host order with the serial,

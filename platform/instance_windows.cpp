@@ -4,10 +4,13 @@
 // call both takes the name and tells whether another instance has it.
 #include <windows.h>
 
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "instance.h"
+#include "windows_text.h"
 
 namespace corvan {
 
@@ -15,6 +18,26 @@ namespace {
 
 std::mutex g_instanceMutex;
 std::vector<HANDLE> g_instanceHandles;
+
+// Qt 6 names the classes of its top-level windows "Qt<version>QWindow"
+// followed by a kind ("Icon", "ToolSaveBits", ...), so the manager's window
+// is the one with its title among the classes of that pattern; a window of
+// another program with the same title is left alone.
+bool IsQtWindowClass(const std::wstring& name) {
+    return name.rfind(L"Qt", 0) == 0 && name.find(L"QWindow") != std::wstring::npos;
+}
+
+// FindWindowEx compares the title itself; asking each window for its text
+// would wait for every hung program on the desktop.
+HWND FindManagerWindow(const char* title) {
+    const std::wstring wideTitle = WideFromUtf8(title);
+    for (HWND window = nullptr; (window = ::FindWindowExW(nullptr, window, nullptr, wideTitle.c_str()));) {
+        wchar_t className[256] = {};
+        ::GetClassNameW(window, className, static_cast<int>(std::size(className)));
+        if (IsQtWindowClass(className)) return window;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -37,7 +60,7 @@ void CloseSingleInstanceMutex() {
 }
 
 void ActivateRunningInstance(const char* title, int waitMs) {
-    const HWND window = ::FindWindowA("QWidget", title);
+    const HWND window = FindManagerWindow(title);
     if (!window) return;
     // Like SendMessage, but a hung manager does not hang this start too.
     DWORD_PTR result = 0;

@@ -20,6 +20,9 @@ std::unique_ptr<MachineLock> MakeSystemMachineLock();
 #ifndef _WIN32
 // The same lock on the file `path`, waiting at most `waitMs`.
 std::unique_ptr<MachineLock> MakeFileMachineLock(const std::string& path, unsigned waitMs);
+#else
+// The same lock on the mutex `name`, waiting at most `waitMs`.
+std::unique_ptr<MachineLock> MakeNamedMutexMachineLock(const std::string& name, unsigned waitMs);
 #endif
 
 }  // namespace corvan

@@ -16,11 +16,9 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "corvan_wire.h"
 #include "drive_lock.h"
+#include "files.h"
 #include "library_state.h"
 #include "transport.h"
 
@@ -32,7 +30,7 @@ namespace {
 
 constexpr const char* kEntryHeader = "corvan-sector-journal 1";
 constexpr const char* kEntrySuffix = ".entry";
-constexpr const char* kTempSuffix = ".tmp";
+constexpr const char* kTempSuffix = kReplacementSuffix;
 constexpr int kRestoreAttempts = 3;
 constexpr unsigned kRestoreRetryMs = 10;
 // Where a command sector can lie: the low byte of a partition start, minus 1.
@@ -40,50 +38,6 @@ constexpr uint32_t kFirstCommandSector = 1;
 constexpr uint32_t kLastCommandSector = 254;
 
 std::string g_journalDirectory;
-
-// --- Operating-system calls: durable file replacement and removal ---------
-
-bool SyncDirectory(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-bool WriteAllAndSync(const std::string& path, const std::string& content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool ok = done == content.size() && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
-// Replaces `dir`/`name` with `content` so that a crash leaves either the old
-// file or the new one, and the new one survives a power loss once this returns.
-bool ReplaceFileDurably(const std::string& dir, const std::string& name, const std::string& content) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    const std::string target = (fs::path(dir) / name).string();
-    const std::string temp = target + kTempSuffix;
-    if (!WriteAllAndSync(temp, content) || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return SyncDirectory(dir);
-}
-
-bool RemoveFileDurably(const std::string& dir, const std::string& name) {
-    if (std::remove((fs::path(dir) / name).string().c_str()) != 0) return false;
-    SyncDirectory(dir);
-    return true;
-}
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

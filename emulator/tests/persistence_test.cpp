@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "emulator_fixture.h"
+#include "environment.h"
 #include "state_file.h"
 
 namespace emu::test {
@@ -70,11 +71,11 @@ TEST_F(StateDirectoryTest, ABackendSeesChangesMadeBesideIt) {
 }
 
 TEST_F(StateDirectoryTest, TheEnvironmentNamesTheManagersDirectory) {
-    ::unsetenv(kStateDirVariable);
+    SetEnvironmentValue(kStateDirVariable, nullptr);
     EXPECT_FALSE(backendFromEnvironment());
-    ::setenv(kStateDirVariable, dir.c_str(), 1);
+    SetEnvironmentValue(kStateDirVariable, dir.string().c_str());
     auto backend = backendFromEnvironment();
-    ::unsetenv(kStateDirVariable);
+    SetEnvironmentValue(kStateDirVariable, nullptr);
     ASSERT_TRUE(backend);
     EXPECT_TRUE(backend->open(2));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvan_wire.h"
+#include "drive_list.h"
 #include "drives_linux.h"
 #include "library_state.h"
 #include "sector_journal.h"
@@ -26,43 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-using linux_drives::kDriveListVariable;
 
 // --- Drive list and IDENTIFY conversion -------------------------------------------
-
-struct ListCase {
-    const char* name;
-    std::string value;
-    std::vector<std::string> paths;
-};
-
-void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
-
-class DriveList : public ::testing::TestWithParam<ListCase> {};
-
-TEST_P(DriveList, CorvanDrivesNamesTheDrivesInOrder) {
-    EXPECT_EQ(linux_drives::ParseDriveList(GetParam().value), GetParam().paths);
-}
-
-std::string SeventeenPaths() {
-    std::string list;
-    for (int i = 0; i < 17; ++i) list += "/d" + std::to_string(i) + ",";
-    return list;
-}
-
-std::vector<std::string> FirstSixteenPaths() {
-    std::vector<std::string> paths;
-    for (int i = 0; i < 16; ++i) paths.push_back("/d" + std::to_string(i));
-    return paths;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    LinuxDrives, DriveList,
-    ::testing::Values(ListCase{"Empty", "", {}}, ListCase{"One", "/dev/sdb", {"/dev/sdb"}},
-                      ListCase{"BlanksTrimmed", " /a.img ,\t/dev/loop3 ", {"/a.img", "/dev/loop3"}},
-                      ListCase{"EmptyEntriesSkipped", ",/a,,/b,", {"/a", "/b"}},
-                      ListCase{"AtMostSixteen", SeventeenPaths(), FirstSixteenPaths()}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinuxDrives, OnlyWholeSdDisksCountAndSdzComesBeforeSdaa) {
     const std::vector<std::string> names = {"sdb", "loop0", "sdaa", "nvme0n1", "sda", "sr0", "vda", "sdz", "sda1"};

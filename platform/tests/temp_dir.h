@@ -1,9 +1,8 @@
 // A private temporary directory, removed with everything in it at the end.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace corvan::test {
@@ -11,8 +10,15 @@ namespace corvan::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvan-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+        namespace fs = std::filesystem;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path candidate = fs::temp_directory_path() / ("corvan-test-" + std::to_string(random()));
+            std::error_code ec;
+            if (!fs::create_directory(candidate, ec)) continue;  // taken: another name
+            fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ec);
+            path_ = candidate;
+        }
     }
     ~TempDir() {
         std::error_code ignored;

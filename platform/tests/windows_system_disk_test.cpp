@@ -1,0 +1,87 @@
+// The system disk's signature from the mount manager's registry key, read
+// from a layout of that key made by the test under HKEY_CURRENT_USER.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "system_disk_windows.h"
+
+namespace corvan {
+namespace {
+
+constexpr const wchar_t* kTestRoot = L"Software\\CorvanPlatformTest";
+const std::wstring kTestKey = std::wstring(kTestRoot) + L"\\SYSTEM\\MountedDevices";
+
+// What the mount manager records for an MBR disk: its signature, then the
+// partition's byte offset.
+const std::vector<uint8_t> kDiskOnD = {0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x10, 0x00, 0, 0, 0, 0};
+const std::vector<uint8_t> kDiskOnC = {0xEF, 0xBE, 0xAD, 0xDE, 0x00, 0x7E, 0x00, 0x00, 0, 0, 0, 0};
+
+class MountedDevices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    &key, nullptr),
+                  ERROR_SUCCESS);
+        setValue(L"\\DosDevices\\C:", kDiskOnC);
+        setValue(L"\\DosDevices\\D:", kDiskOnD);
+    }
+    void TearDown() override {
+        ::RegCloseKey(key);
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
+    }
+    void setValue(const wchar_t* name, const std::vector<uint8_t>& data) {
+        ASSERT_EQ(::RegSetValueExW(key, name, 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())),
+                  ERROR_SUCCESS);
+    }
+    // The signature read for `windowsDirectory`, or nothing.
+    std::vector<uint8_t> read(const std::wstring& windowsDirectory, const std::wstring& keyName) {
+        std::array<uint8_t, 4> out{};
+        if (!ReadMountedDiskSignature(HKEY_CURRENT_USER, keyName.c_str(), windowsDirectory, out.data())) return {};
+        return {out.begin(), out.end()};
+    }
+
+    HKEY key = nullptr;
+};
+
+TEST_F(MountedDevices, TheValueOfTheWindowsDirectorysDriveGivesItsFirstFourBytes) {
+    EXPECT_EQ(read(L"D:\\Windows", kTestKey), (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}));
+    EXPECT_EQ(read(L"C:\\WINDOWS", kTestKey), (std::vector<uint8_t>{0xEF, 0xBE, 0xAD, 0xDE}));
+}
+
+TEST(MountedDeviceValue, IsDosDevicesWithTheDriveLetterAndColon) {
+    EXPECT_EQ(MountedDeviceValueName(L"D:\\Windows"), L"\\DosDevices\\D:");
+    EXPECT_EQ(MountedDeviceValueName(L"D"), L"");
+}
+
+struct FailureCase {
+    const char* name;
+    const wchar_t* windowsDirectory;
+    const wchar_t* key;  // below HKEY_CURRENT_USER; null: the test's layout
+    std::vector<uint8_t> valueOnE;  // written as "\DosDevices\E:" when not empty
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class Unreadable : public MountedDevices, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Unreadable, GivesNoSignature) {
+    const FailureCase& c = GetParam();
+    if (!c.valueOnE.empty()) setValue(L"\\DosDevices\\E:", c.valueOnE);
+    EXPECT_EQ(read(c.windowsDirectory, c.key ? c.key : kTestKey), std::vector<uint8_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Unreadable,
+    ::testing::Values(FailureCase{"NoValueForTheDrive", L"F:\\Windows", nullptr, {}},
+                      FailureCase{"NoKey", L"D:\\Windows", L"Software\\CorvanPlatformTest\\Missing", {}},
+                      FailureCase{"ValueShorterThanASignature", L"E:\\Windows", nullptr, {0x01, 0x02}},
+                      FailureCase{"ValueLargerThanTheBuffer", L"E:\\Windows", nullptr, std::vector<uint8_t>(300, 7)},
+                      FailureCase{"NoWindowsDirectory", L"", nullptr, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvan
