@@ -42,7 +42,7 @@ stage "tests: thread (tests labelled threads)" \
     ctest --test-dir build/thread -L threads --output-on-failure -j "$jobs" --timeout 300
 
 # The manager for Windows; the setup media below then carry it.
-stage "windows manager" bash scripts/windows-manager.sh
+stage "windows" bash scripts/test-windows.sh
 export SETUP_MANAGER_PROGRAM=$root/build/windows/manager/CORVANRaidSetup.exe
 
 if [[ -f setup/tests/run-wine-tests.sh ]]; then
