@@ -139,7 +139,7 @@ public:
         const auto paths = windows_drives::DrivePaths();
         return number >= 0 && static_cast<size_t>(number) < paths.size() ? paths[static_cast<size_t>(number)] : "";
     }
-    bool systemDiskSignature(uint8_t out[4]) override { return GetSystemDiskSignature(out); }
+    bool systemDiskSignature(uint8_t out[4]) override { return ReadSystemDiskSignature(out); }
 };
 
 }  // namespace
