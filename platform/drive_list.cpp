@@ -26,4 +26,14 @@ std::vector<std::string> ParseDriveList(std::string_view text) {
     return paths;
 }
 
+std::unique_ptr<OpenDrive> PathListBackend::open(int number) {
+    const std::string path = devicePath(number);
+    return path.empty() ? nullptr : openPath(path);
+}
+
+std::string PathListBackend::devicePath(int number) const {
+    const auto paths = drivePaths();
+    return number >= 0 && static_cast<size_t>(number) < paths.size() ? paths[static_cast<size_t>(number)] : "";
+}
+
 }  // namespace corvan

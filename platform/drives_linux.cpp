@@ -290,19 +290,12 @@ std::unique_ptr<OpenDrive> OpenDriveFile(const std::string& path, bool allowDire
 
 namespace {
 
-class LinuxDriveBackend final : public DriveBackend {
+class LinuxDriveBackend final : public PathListBackend {
 public:
-    std::unique_ptr<OpenDrive> open(int number) override {
-        const std::string path = devicePath(number);
-        return path.empty() ? nullptr : openPath(path);
-    }
     std::unique_ptr<OpenDrive> openPath(const std::string& path) override {
         return linux_drives::OpenDriveFile(path, true);
     }
-    std::string devicePath(int number) const override {
-        const auto paths = linux_drives::DrivePaths();
-        return number >= 0 && static_cast<size_t>(number) < paths.size() ? paths[static_cast<size_t>(number)] : "";
-    }
+    std::vector<std::string> drivePaths() const override { return linux_drives::DrivePaths(); }
     bool systemDiskSignature(uint8_t out[4]) override { return linux_drives::ReadSystemDiskSignature(out); }
 };
 

@@ -126,19 +126,12 @@ std::unique_ptr<OpenDrive> OpenDriveFile(const std::string& path, DWORD* error) 
 
 namespace {
 
-class WindowsDriveBackend final : public DriveBackend {
+class WindowsDriveBackend final : public PathListBackend {
 public:
-    std::unique_ptr<OpenDrive> open(int number) override {
-        const std::string path = devicePath(number);
-        return path.empty() ? nullptr : openPath(path);
-    }
     std::unique_ptr<OpenDrive> openPath(const std::string& path) override {
         return windows_drives::OpenDriveFile(path);
     }
-    std::string devicePath(int number) const override {
-        const auto paths = windows_drives::DrivePaths();
-        return number >= 0 && static_cast<size_t>(number) < paths.size() ? paths[static_cast<size_t>(number)] : "";
-    }
+    std::vector<std::string> drivePaths() const override { return windows_drives::DrivePaths(); }
     bool systemDiskSignature(uint8_t out[4]) override { return ReadSystemDiskSignature(out); }
 };
 

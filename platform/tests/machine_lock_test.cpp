@@ -17,6 +17,7 @@
 #include "library_state.h"
 #include "machine_lock.h"
 #include "scan.h"
+#include "machine_lock_fixture.h"
 #include "temp_dir.h"
 #include "transport.h"
 
@@ -50,32 +51,10 @@ pid_t HoldLockInAnotherProcess(const std::string& path) {
     return -1;
 }
 
-emu::DriveSet OneController() {
-    emu::DriveSet set;
-    set.addController();
-    emu::DiskSpec disk;
-    disk.serial = "DISK-0";
-    set.plugDisk(0, 0, disk, 0);
-    return set;
-}
-
-class MachineLockTest : public ::testing::Test {
+class MachineLockTest : public test::MachineLockFixture {
 protected:
-    void SetUp() override {
-        ResetLibraryState();
-        SetCommandSignature(wire::kSignatureWord);
-        SetSleepHook([](unsigned) {});
-        SetDriveBackend(&backend);
-    }
-    void TearDown() override {
-        SetMachineLock(nullptr);
-        SetDriveBackend(nullptr);
-        SetSleepHook(nullptr);
-    }
-
     TempDir dir;
     std::string lockPath = dir.file("drives.lock");
-    emu::EmulatedBackend backend{OneController()};
 };
 
 TEST_F(MachineLockTest, AnotherProcessHoldingItKeepsTheLibraryOffTheDrivesUntilItIsKilled) {
@@ -94,16 +73,7 @@ TEST_F(MachineLockTest, AnotherProcessHoldingItKeepsTheLibraryOffTheDrivesUntilI
 
 TEST_F(MachineLockTest, ThreadsOfOneProcessTakeTurns) {
     const auto lock = MakeFileMachineLock(lockPath, kShortWaitMs);
-    ASSERT_TRUE(lock->acquire());
-    bool otherGotIt = true;
-    std::thread([&] { otherGotIt = lock->acquire(); }).join();
-    EXPECT_FALSE(otherGotIt);
-    lock->release();
-    std::thread([&] {
-        otherGotIt = lock->acquire();
-        if (otherGotIt) lock->release();
-    }).join();
-    EXPECT_TRUE(otherGotIt);
+    test::ExpectThreadsTakeTurns(*lock);
 }
 
 struct LockFileCase {

@@ -226,13 +226,7 @@ TEST_F(ImageTest, AnImageFileAnswersNoIdentifyAndStaysAsItWas) {
     attach(image.string());
     auto drive = OpenPhysicalDrive(0);
     ASSERT_NE(drive, nullptr);
-    SMART_IN_PARAMS in{};
-    in.bufferSize = 512;
-    in.registers.sectorCount = 1;
-    in.registers.driveHead = 0xA0;
-    in.registers.command = kAtaIdentifyDevice;
-    uint8_t out[kSmartOutSize];
-    EXPECT_FALSE(drive->smartReceive(in, out, sizeof out));
+    // The journal's IDENTIFY request finds no model and no serial.
     EXPECT_EQ(ReadDriveIdentity(drive.get()), (DriveIdentity{image.string(), "", ""}));
     EXPECT_EQ(ReadWholeFile(image), before);
 }

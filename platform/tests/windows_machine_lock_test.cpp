@@ -8,6 +8,7 @@
 #include "emulated_backend.h"
 #include "library_state.h"
 #include "machine_lock.h"
+#include "machine_lock_fixture.h"
 #include "scan.h"
 #include "transport.h"
 #include "windows_process.h"
@@ -21,31 +22,7 @@ std::string LockName() {
 }
 constexpr unsigned kShortWaitMs = 50;
 
-emu::DriveSet OneController() {
-    emu::DriveSet set;
-    set.addController();
-    emu::DiskSpec disk;
-    disk.serial = "DISK-0";
-    set.plugDisk(0, 0, disk, 0);
-    return set;
-}
-
-class MachineLockTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetLibraryState();
-        SetCommandSignature(wire::kSignatureWord);
-        SetSleepHook([](unsigned) {});
-        SetDriveBackend(&backend);
-    }
-    void TearDown() override {
-        SetMachineLock(nullptr);
-        SetDriveBackend(nullptr);
-        SetSleepHook(nullptr);
-    }
-
-    emu::EmulatedBackend backend{OneController()};
-};
+using MachineLockTest = test::MachineLockFixture;
 
 TEST_F(MachineLockTest, AnotherProcessHoldingItKeepsTheLibraryOffTheDrivesUntilItIsKilled) {
     const auto lock = MakeNamedMutexMachineLock(LockName(), kShortWaitMs);
@@ -63,16 +40,18 @@ TEST_F(MachineLockTest, AnotherProcessHoldingItKeepsTheLibraryOffTheDrivesUntilI
 
 TEST_F(MachineLockTest, ThreadsOfOneProcessTakeTurns) {
     const auto lock = MakeNamedMutexMachineLock(LockName(), kShortWaitMs);
+    test::ExpectThreadsTakeTurns(*lock);
+}
+
+// The manager's own lock lives in the global namespace, which a name with
+// any other prefix would miss.
+TEST(SystemMachineLock, CanBeTakenAndGivenBack) {
+    const auto lock = MakeSystemMachineLock();
     ASSERT_TRUE(lock->acquire());
-    bool otherGotIt = true;
-    std::thread([&] { otherGotIt = lock->acquire(); }).join();
-    EXPECT_FALSE(otherGotIt);
     lock->release();
-    std::thread([&] {
-        otherGotIt = lock->acquire();
-        if (otherGotIt) lock->release();
-    }).join();
-    EXPECT_TRUE(otherGotIt);
+    const HANDLE global = ::OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\CORVAN_DriveAccess");
+    EXPECT_NE(global, nullptr);
+    if (global) ::CloseHandle(global);
 }
 
 }  // namespace
