@@ -150,6 +150,8 @@ end-to-end() {
     echo "--- the setup program installs and removes the real manager, under Wine"
     start_wine
     export SETUP_WINE=$CORVAN_WINE
+    # The manager shows its windows on Wine's desktop here, not off screen.
+    unset QT_QPA_PLATFORM
     timeout --kill-after=30 900 \
         ctest --test-dir "$setup_build" -R ManagerEndToEnd --output-on-failure --timeout 300
     stage_time end-to-end "$start"
