@@ -28,6 +28,10 @@ public:
     virtual void publishTaskbar(bool available) = 0;
 };
 
+// Whether a native message that the toolkit hands to the main window is a
+// second start's request to show it.
+bool isShowManagerMessage(void* nativeMessage);
+
 // The control of the operating system the program runs on.
 InstanceControl& systemInstanceControl();
 

@@ -41,6 +41,11 @@ public:
 
 }  // namespace
 
+bool isShowManagerMessage(void* nativeMessage)
+{
+    return corvan::IsShowManagerMessage(nativeMessage);
+}
+
 InstanceControl& systemInstanceControl()
 {
     static SystemInstanceControl control;

@@ -17,10 +17,6 @@
 #include "skinbutton.h"
 #include "tray_availability.h"
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 namespace {
 
 enum Skin {
@@ -36,7 +32,6 @@ enum Skin {
     TabMask = 21,
 };
 
-constexpr uint32_t kShowManagerMessage = 0x40A;
 constexpr const char* kBrand = "Ferrant";
 
 enum Page { RaidDiskPageIndex = 0, ConfigurationPageIndex = 1, EventLogPageIndex = 2 };
@@ -327,17 +322,14 @@ void OstrelRaidMgrDlg::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
-// A second start's request to show the window. Elsewhere than on Windows it
-// comes through the activation listener instead.
+// A second start's request to show the window; it still goes on to the
+// default handling. Elsewhere than on Windows it comes through the
+// activation listener instead.
 bool OstrelRaidMgrDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
-#ifdef Q_OS_WIN
-    if (static_cast<MSG*>(message)->message == kShowManagerMessage) {
+    if (isShowManagerMessage(message)) {
         slotTrayIconShowWnd();
         return false;
     }
-#else
-    (void)kShowManagerMessage;
-#endif
     return QWidget::nativeEvent(eventType, message, result);
 }

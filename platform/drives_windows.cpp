@@ -132,7 +132,7 @@ public:
         return windows_drives::OpenDriveFile(path);
     }
     std::vector<std::string> drivePaths() const override { return windows_drives::DrivePaths(); }
-    bool systemDiskSignature(uint8_t out[4]) override { return GetSystemDiskSignature(out); }
+    bool systemDiskSignature(uint8_t out[4]) override { return ReadSystemDiskSignature(out); }
 };
 
 }  // namespace

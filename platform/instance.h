@@ -28,6 +28,11 @@ void CloseSingleInstanceMutex();
 // reported; when no manager answers nothing happens.
 void ActivateRunningInstance(const char* title, int waitMs = kActivationWaitMs);
 
+// Whether a native message that the toolkit hands to a window (a MSG on
+// Windows) is kShowManagerMessage. Always false where second starts come
+// through the ActivationListener.
+bool IsShowManagerMessage(const void* nativeMessage);
+
 // Whether the desktop has a taskbar with a notification area. On Linux it
 // asks the probe that the manager installs (false without one); the probe is
 // called from the monitor thread and must not touch widgets.

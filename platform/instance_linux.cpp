@@ -259,6 +259,8 @@ bool ActivationListener::listening() const { return impl_ != nullptr; }
 
 // --- Taskbar ------------------------------------------------------------------------------
 
+bool IsShowManagerMessage(const void*) { return false; }
+
 void SetTaskbarProbe(TaskbarProbe probe) { g_taskbarProbe.store(probe); }
 
 bool IsTaskbarPresent() {

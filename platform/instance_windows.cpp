@@ -68,6 +68,10 @@ void ActivateRunningInstance(const char* title, int waitMs) {
                           static_cast<UINT>(waitMs), &result);
 }
 
+bool IsShowManagerMessage(const void* nativeMessage) {
+    return static_cast<const MSG*>(nativeMessage)->message == kShowManagerMessage;
+}
+
 bool IsTaskbarPresent() { return ::FindWindowA("Shell_TrayWnd", nullptr) != nullptr; }
 
 void SetTaskbarProbe(TaskbarProbe) {}  // the taskbar window answers for itself

@@ -33,7 +33,7 @@ bool ReadMountedDiskSignature(HKEY root, const wchar_t* key, const std::wstring&
     return true;
 }
 
-bool GetSystemDiskSignature(uint8_t out[4]) {
+bool ReadSystemDiskSignature(uint8_t out[4]) {
     wchar_t directory[kPathCharacters] = {};
     const UINT length = ::GetWindowsDirectoryW(directory, kPathCharacters);
     if (length == 0 || length >= kPathCharacters) return false;

@@ -23,7 +23,8 @@ std::wstring MountedDeviceValueName(const std::wstring& windowsDirectory);
 // shorter than four bytes.
 bool ReadMountedDiskSignature(HKEY root, const wchar_t* key, const std::wstring& windowsDirectory, uint8_t out[4]);
 
-// The same for this machine: the Windows directory and the key above.
-bool GetSystemDiskSignature(uint8_t out[4]);
+// The same for this machine: the Windows directory and the key above (the
+// library's GetSystemDiskSignature asks the drive backend for it).
+bool ReadSystemDiskSignature(uint8_t out[4]);
 
 }  // namespace corvan

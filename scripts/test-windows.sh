@@ -3,6 +3,16 @@
 # 64-bit Wine in a fresh prefix inside the build folder.
 #   scripts/test-windows.sh [STAGE...]
 # Stages, in this order when none is named:
+#   qt          Qt for Windows (scripts/build-qt-windows.sh), built only
+#               when its cache folder is missing or stale
+#   build-full  the whole tree with that Qt in build/windows: the manager
+#               CORVANRaidSetup.exe, corvan-emu.exe and every test
+#   test-full   its tests under Wine (one ctest; CTEST_ARGS are handed on)
+#   media       the 64-bit setup program and its media, carrying that
+#               manager, in build/windows-setup
+#   end-to-end  the setup program installs, starts and uninstalls the real
+#               manager under Wine
+# Without Qt:
 #   build-core  the part without Qt (controller library, platform layer,
 #               emulator and their tests) in build/windows-core
 #   test-core   its tests under Wine (one ctest; CTEST_ARGS are handed on)
@@ -13,6 +23,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
 core_build=$root/build/windows-core
+windows_build=$root/build/windows
+setup_build=$root/build/windows-setup
 wine_home=$root/build/wine
 
 # Windows programs open windows: they need an X display.
@@ -39,8 +51,10 @@ cross_build() {
 
 wine_started=0
 
-# A fresh 64-bit prefix with Wine's services kept up for the whole run, so
-# that no test's Wine leaves a background process holding ctest's output.
+# A fresh 64-bit prefix set to Windows 10 with Wine's virtual desktop (a
+# taskbar with a notification area, and the programs' own exit codes at
+# once), with Wine's services kept up for the whole run, so that no test's
+# Wine leaves a background process holding ctest's output.
 start_wine() {
     [[ $wine_started == 1 ]] && return
     rm -rf "$wine_home"
@@ -55,6 +69,16 @@ start_wine() {
     fi
     echo "--- preparing a fresh Wine prefix in $WINEPREFIX"
     timeout 300 "${CORVAN_WINE:-wine}" wineboot -i >/dev/null 2>&1
+    timeout 120 wineserver -w
+    # The user folders are links to $HOME; the tests want real folders.
+    find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l | while read -r link; do
+        rm "$link"
+        mkdir -p "$link"
+    done
+    local key='HKCU\Software\Wine'
+    "${CORVAN_WINE:-wine}" reg add "$key" /v Version /d win10 /f >/dev/null 2>&1
+    "${CORVAN_WINE:-wine}" reg add "$key\\Explorer" /v Desktop /d Default /f >/dev/null 2>&1
+    "${CORVAN_WINE:-wine}" reg add "$key\\Explorer\\Desktops" /v Default /d 1024x768 /f >/dev/null 2>&1
     timeout 120 wineserver -w
     wineserver -p
     timeout 120 "${CORVAN_WINE:-wine}" wineboot </dev/null >/dev/null 2>&1
@@ -88,8 +112,53 @@ test-core() {
     stage_time test-core "$start"
 }
 
+qt() {
+    local start=$(date +%s)
+    bash "$root/scripts/build-qt-windows.sh"
+    stage_time qt "$start"
+}
+
+build-full() {
+    local start=$(date +%s)
+    echo "--- building the tree with Qt for Windows"
+    cross_build "$windows_build" -DCMAKE_PREFIX_PATH="$(bash "$root/scripts/build-qt-windows.sh" --prefix)"
+    stage_time build-full "$start"
+}
+
+test-full() {
+    local start=$(date +%s)
+    echo "--- the tests of the Windows build, under Wine"
+    wine_ctest "$windows_build"
+    stage_time test-full "$start"
+}
+
+media() {
+    local start=$(date +%s)
+    echo "--- the setup program and its media with the Windows manager"
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    cmake -S "$root/setup" -B "$setup_build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/setup/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DSETUP_MANAGER_PROGRAM="$windows_build/manager/CORVANRaidSetup.exe" \
+        -DSETUP_EMULATOR_TOOL="$windows_build/emulator/tool/corvan-emu.exe" "${launcher[@]}" >/dev/null
+    cmake --build "$setup_build" -j "$jobs"
+    stage_time media "$start"
+}
+
+end-to-end() {
+    local start=$(date +%s)
+    echo "--- the setup program installs and removes the real manager, under Wine"
+    start_wine
+    export SETUP_WINE=$CORVAN_WINE
+    # The manager shows its windows on Wine's desktop here, not off screen.
+    unset QT_QPA_PLATFORM
+    timeout --kill-after=30 900 \
+        ctest --test-dir "$setup_build" -R ManagerEndToEnd --output-on-failure --timeout 300
+    stage_time end-to-end "$start"
+}
+
 stages=("$@")
-[[ ${#stages[@]} -eq 0 ]] && stages=(build-core test-core)
+[[ ${#stages[@]} -eq 0 ]] && stages=(qt build-full test-full media end-to-end)
 for stage in "${stages[@]}"; do
     if [[ $(type -t "$stage") != function ]]; then
         echo "unknown stage: $stage" >&2

@@ -21,9 +21,10 @@ protected:
         return EventLogEntry{QDateTime(QDate(2012, 4, 1), QTime(9, 5, 0)), level, message, source};
     }
 
+    // The log's bytes with the system's line ends read as '\n'.
     QByteArray logBytes() {
         QFile file(model.eventLogPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return file.open(QIODevice::ReadOnly | QIODevice::Text) ? file.readAll() : QByteArray();
     }
 
     QTemporaryDir dir;
@@ -70,8 +71,10 @@ TEST_F(EventLogTest, EntriesReadBackWhole) {
          QStringLiteral("gone\r\nInjected;2012/01/01 00:00:00;Error;fake"),
          QStringLiteral("DISK (evil Controller 9,x, s)"),
          QStringLiteral("gone  Injected;2012/01/01 00:00:00;Error;fake")},
-        {"a non-ASCII name round-trips", QStringLiteral("DISK (Größe \u00e9\u4e2d, s)"), QStringLiteral("ü"),
-         QStringLiteral("DISK (Größe \u00e9\u4e2d, s)"), QStringLiteral("ü")},
+        // Letters that every system's 8-bit encoding holds: UTF-8 on Linux,
+        // the ANSI code page on Windows.
+        {"a non-ASCII name round-trips", QStringLiteral("DISK (Größe \u00e9, s)"), QStringLiteral("ü"),
+         QStringLiteral("DISK (Größe \u00e9, s)"), QStringLiteral("ü")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

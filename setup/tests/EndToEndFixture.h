@@ -39,6 +39,8 @@ struct MediaOptions {
     std::vector<std::wstring> languageFiles{std::begin(kLanguageFiles), std::end(kLanguageFiles)};
     // The setup program's file name on the media.
     std::wstring programName = L"setup.exe";
+    // The manager's program file for the media; empty: the stand-in.
+    std::wstring managerProgram;
 };
 
 inline std::vector<std::string> SplitLines(const std::string& text)
@@ -114,7 +116,8 @@ protected:
         else
             WriteTextFile(media + L"setup.ini", options.ini);
         CopyFileOrFail(built + L"Application\\libwinpthread-1.dll", media + L"Application\\libwinpthread-1.dll");
-        CopyFileOrFail(standIns + L"manager_standin.exe", media + L"Application\\" + kManagerFile);
+        CopyFileOrFail(options.managerProgram.empty() ? standIns + L"manager_standin.exe" : options.managerProgram,
+                       media + L"Application\\" + kManagerFile);
         if (options.serviceInstaller)
             CopyFileOrFail(standIns + L"service_standin.exe", media + L"Application\\TolmerSetup.exe");
         if (options.brandingPicture)

@@ -8,11 +8,6 @@
 
 #include <fstream>
 
-namespace {
-
-constexpr DWORD kPollMs = 50;
-
-// Writes a 24-bit bitmap file of the screen's pixels in rect.
 void SaveScreenPart(const RECT& rect, const std::wstring& path)
 {
     int width = rect.right - rect.left;
@@ -48,6 +43,10 @@ void SaveScreenPart(const RECT& rect, const std::wstring& path)
     out.write(reinterpret_cast<const char*>(&header), sizeof header);
     out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
 }
+
+namespace {
+
+constexpr DWORD kPollMs = 50;
 
 } // namespace
 

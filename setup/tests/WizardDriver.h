@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Writes a 24-bit bitmap file of the screen's pixels in rect.
+void SaveScreenPart(const RECT& rect, const std::wstring& path);
+
 class SetupSession {
 public:
     static constexpr DWORD kWaitMs = 30000;
