@@ -144,7 +144,7 @@ TEST_F(EventLogTest, DatesAndTimesInEachFilesOwnFormat) {
         g_moment = c.moment;
         ASSERT_TRUE(model.timeStampFile(1));
         QFile file(model.timeStampPath());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));  // the system's line ends as '\n'
         EXPECT_EQ(file.readAll(), QByteArray(c.timeStamp));
 
         QFile::remove(model.eventLogPath());

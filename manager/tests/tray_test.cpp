@@ -91,6 +91,9 @@ TEST_F(Tray, TheIconIsBuiltWhereANotificationAreaIs)
 // comes up later, within the GUI thread's watch.
 TEST_F(Tray, AHiddenStartTellsTheMonitorWhenTheNotificationAreaComesUp)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the monitor asks the taskbar window itself there";
+#endif
     auto window = start(false);
     EXPECT_FALSE(g_RaidAPI.library().IsTaskbarPresent());
     trayThere = true;
