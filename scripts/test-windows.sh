@@ -26,6 +26,8 @@ core_build=$root/build/windows-core
 windows_build=$root/build/windows
 setup_build=$root/build/windows-setup
 wine_home=$root/build/wine
+# shellcheck source=wine-prefix.sh
+source "$root/scripts/wine-prefix.sh"
 
 # Windows programs open windows: they need an X display.
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
@@ -51,10 +53,7 @@ cross_build() {
 
 wine_started=0
 
-# A fresh 64-bit prefix set to Windows 10 with Wine's virtual desktop (a
-# taskbar with a notification area, and the programs' own exit codes at
-# once), with Wine's services kept up for the whole run, so that no test's
-# Wine leaves a background process holding ctest's output.
+# A fresh 64-bit prefix set to Windows 10 with Wine's virtual desktop.
 start_wine() {
     [[ $wine_started == 1 ]] && return
     rm -rf "$wine_home"
@@ -67,21 +66,7 @@ start_wine() {
     if [[ -x /usr/lib/wine/wine64 ]]; then
         export CORVAN_WINE=/usr/lib/wine/wine64 WINELOADER=/usr/lib/wine/wine64
     fi
-    echo "--- preparing a fresh Wine prefix in $WINEPREFIX"
-    timeout 300 "${CORVAN_WINE:-wine}" wineboot -i >/dev/null 2>&1
-    timeout 120 wineserver -w
-    # The user folders are links to $HOME; the tests want real folders.
-    find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l | while read -r link; do
-        rm "$link"
-        mkdir -p "$link"
-    done
-    local key='HKCU\Software\Wine'
-    "${CORVAN_WINE:-wine}" reg add "$key" /v Version /d win10 /f >/dev/null 2>&1
-    "${CORVAN_WINE:-wine}" reg add "$key\\Explorer" /v Desktop /d Default /f >/dev/null 2>&1
-    "${CORVAN_WINE:-wine}" reg add "$key\\Explorer\\Desktops" /v Default /d 1024x768 /f >/dev/null 2>&1
-    timeout 120 wineserver -w
-    wineserver -p
-    timeout 120 "${CORVAN_WINE:-wine}" wineboot </dev/null >/dev/null 2>&1
+    prepare_wine_prefix "${CORVAN_WINE:-wine}" windows10-desktop
     wine_started=1
     trap stop_wine EXIT
 }

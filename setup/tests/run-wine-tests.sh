@@ -67,18 +67,9 @@ localedef -i de_DE -f UTF-8 "$scratch/locale/de_DE.UTF-8" >/dev/null 2>&1 ||
     echo "--- cannot build the German locale: the language tests will fail"
 export SETUP_LOCALE_DIR=$scratch/locale
 
-echo "--- preparing a fresh Wine prefix"
-timeout 300 "$SETUP_WINE" wineboot -i >/dev/null 2>&1
-timeout 120 wineserver -w
-# The user folders are links to $HOME; the tests want real folders of the prefix.
-find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l | while read -r link; do
-    rm "$link"
-    mkdir -p "$link"
-done
-# Keep Wine's services up for the whole run so that no test's Wine leaves a
-# background process holding ctest's output open.
-wineserver -p
-timeout 120 "$SETUP_WINE" wineboot </dev/null >/dev/null 2>&1
+# shellcheck source=../../scripts/wine-prefix.sh
+source "$root/scripts/wine-prefix.sh"
+prepare_wine_prefix "$SETUP_WINE"
 
 echo "--- tests under Wine"
 # The outer limit ends a ctest that Wine would keep waiting.
