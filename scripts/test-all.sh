@@ -12,6 +12,9 @@ cd "$root"
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+# Paths relative to the tree, so that a fresh clone elsewhere still finds
+# its objects in the compiler cache.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 
 # Runs one stage and prints how long it took.
 stage() {
