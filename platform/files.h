@@ -13,14 +13,18 @@
 namespace corvan {
 
 // Replaces `dir`/`name` with `content` (making `dir` when missing) so that a
-// crash leaves either the old file or the new one, and the new one survives
-// a power loss once this returns true. The content is first written to the
-// name followed by kReplacementSuffix, which a crash may leave behind.
+// crash leaves either the old file or the new one, and the new one (in a
+// folder made for it too) survives a power loss once this returns true. The
+// content is first written to the name followed by kReplacementSuffix, which
+// a crash may leave behind.
 constexpr const char* kReplacementSuffix = ".tmp";
 bool ReplaceFileDurably(const std::string& dir, const std::string& name, const std::string& content);
 
 // Removes `dir`/`name`; false when it could not be removed.
 bool RemoveFileDurably(const std::string& dir, const std::string& name);
+
+// Removes the folder `dir` when it holds nothing; anything else stays.
+void RemoveFolderIfEmpty(const std::string& dir);
 
 // An exclusive lock on a file (made when missing) that processes take in
 // turn. The constructor waits as long as another process holds it.

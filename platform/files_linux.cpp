@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "files.h"
 
@@ -23,6 +24,18 @@ bool SyncDirectory(const std::string& dir) {
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+// Makes `dir` with its missing parents, each synced into its parent.
+void MakeFolderDurably(const fs::path& dir) {
+    std::error_code ec;
+    std::vector<fs::path> missing;
+    for (fs::path at = dir; !at.empty() && !fs::exists(at, ec); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    fs::create_directories(dir, ec);
+    for (const fs::path& made : missing) SyncDirectory(made.has_parent_path() ? made.parent_path().string() : ".");
 }
 
 bool WriteAllAndSync(const std::string& path, const std::string& content) {
@@ -42,8 +55,7 @@ bool WriteAllAndSync(const std::string& path, const std::string& content) {
 }  // namespace
 
 bool ReplaceFileDurably(const std::string& dir, const std::string& name, const std::string& content) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    MakeFolderDurably(dir);
     const std::string target = (fs::path(dir) / name).string();
     const std::string temp = target + kReplacementSuffix;
     if (!WriteAllAndSync(temp, content) || std::rename(temp.c_str(), target.c_str()) != 0) {
@@ -58,6 +70,8 @@ bool RemoveFileDurably(const std::string& dir, const std::string& name) {
     SyncDirectory(dir);
     return true;
 }
+
+void RemoveFolderIfEmpty(const std::string& dir) { ::rmdir(dir.c_str()); }
 
 struct ExclusiveFileLock::Handle {
     int fd = -1;

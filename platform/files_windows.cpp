@@ -57,6 +57,8 @@ bool RemoveFileDurably(const std::string& dir, const std::string& name) {
     return ::DeleteFileW((PathFromUtf8(dir) / PathFromUtf8(name)).wstring().c_str()) != 0;
 }
 
+void RemoveFolderIfEmpty(const std::string& dir) { ::RemoveDirectoryW(PathFromUtf8(dir).wstring().c_str()); }
+
 struct ExclusiveFileLock::Handle {
     HANDLE file = INVALID_HANDLE_VALUE;
 };

@@ -159,6 +159,12 @@ std::optional<JournalEntry> LoadEntry(const fs::path& path) {
     return text ? ParseEntry(*text) : std::nullopt;
 }
 
+// An entry goes once its content is back, and the folder with the last one.
+void RemoveEntry(const std::string& name) {
+    RemoveFileDurably(g_journalDirectory, name);
+    RemoveFolderIfEmpty(g_journalDirectory);
+}
+
 // --- Putting a sector back -------------------------------------------------
 
 int64_t OffsetOf(uint32_t sector) { return static_cast<int64_t>(sector) * wire::kSectorSize; }
@@ -288,6 +294,7 @@ JournalRestoreResult RestoreJournal(std::ostream& report) {
             ++result.left;
         }
     }
+    RemoveFolderIfEmpty(dir);
     return result;
 }
 
@@ -314,7 +321,7 @@ SectorGuard::SectorGuard(OpenDrive* drive, uint32_t sector, SectorBytes& backup)
 bool SectorGuard::restore() {
     if (!journalled_) return WriteSector(drive_, OffsetOf(sector_), backup_.data(), backup_.size());
     if (!PutBack(drive_, sector_, backup_)) return false;
-    RemoveFileDurably(g_journalDirectory, entryName_);
+    RemoveEntry(entryName_);
     return true;
 }
 

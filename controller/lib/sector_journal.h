@@ -7,9 +7,10 @@
 // crashed, power lost), that sector - often part of a boot loader - would
 // keep our frame. So before the first write the old content is written and
 // synced to the journal, together with the drive's identity; the entry goes
-// once the sector reads back as it was. The next start puts back whatever
-// the journal still holds, but only onto the same drive and only over one of
-// our own frames: data that someone else wrote since is never overwritten.
+// once the sector reads back as it was, and the journal's folder with its
+// last entry. The next start puts back whatever the journal still holds, but
+// only onto the same drive and only over one of our own frames: data that
+// someone else wrote since is never overwritten.
 #pragma once
 
 #include <array>

@@ -208,6 +208,25 @@ TEST_F(SectorJournalTest, AnEntryIsNeverAppliedToAPathThatIsNoneOfTheDrives) {
     EXPECT_TRUE(IsOwnSector(stray->sectorAt(kOffset).data(), kSignatureWord));
 }
 
+TEST_F(SectorJournalTest, TheJournalFolderIsThereOnlyWhileItHoldsAnEntry) {
+    auto handle = OpenDevicePath(kPath);
+    bool existedDuringTheExchange = false;
+    EXPECT_TRUE(GuardedExchange(handle.get(), [&](uint32_t) { existedDuringTheExchange = fs::exists(journal); }));
+    EXPECT_TRUE(existedDuringTheExchange);
+    EXPECT_FALSE(fs::exists(journal));
+
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+    EXPECT_EQ(entries().size(), 1u);
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).restored, 1);
+    EXPECT_FALSE(fs::exists(journal));
+
+    // A file where the folder would be is not the journal's to remove.
+    std::ofstream(journal) << "not a folder";
+    EXPECT_EQ(RestoreJournal(report).restored, 0);
+    EXPECT_TRUE(fs::is_regular_file(journal));
+}
+
 TEST_F(SectorJournalTest, WithoutAJournalFolderTheExchangeKeepsNoEntries) {
     SetJournalDirectory("");
     auto handle = OpenDevicePath(kPath);
