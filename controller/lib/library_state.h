@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "corvan_records.h"
 #include "corvan_wire.h"
@@ -30,6 +32,12 @@ struct CONTROLLER_SLOT {
     uint8_t identityKnown;  // 0: IDENTIFY failed at the scan, nothing is sent there
 };
 
+// A frame as written to a drive: what a reply to it carries.
+struct SentFrame {
+    uint32_t sequence;
+    wire::Command command;
+};
+
 struct LibraryState {
     // Transport
     uint32_t sequenceNumber = 1;
@@ -40,6 +48,9 @@ struct LibraryState {
     uint8_t commitByte = 0;
     std::array<uint8_t, 512> commandSectorBackup{};
     std::array<std::array<uint8_t, 512>, 3> partitionTables{};
+    // The last frame written through each drive, by device path: a reply to
+    // it that the drive's command sector still shows is ours, not the drive's.
+    std::map<std::string, SentFrame> lastFrames;
 
     // Drive scan and controller identification
     DRIVE_ENTRY currentDrives[kMaxDrives]{};

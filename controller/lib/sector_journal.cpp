@@ -302,16 +302,26 @@ JournalRestoreResult RestoreJournal() { return RestoreJournal(std::cerr); }
 
 SectorGuard::SectorGuard(OpenDrive* drive, uint32_t sector, SectorBytes& backup)
     : drive_(drive), sector_(sector), backup_(backup) {
-    if (g_journalDirectory.empty()) return;
-    journalled_ = true;
+    const bool ownFrame = HoldsOwnFrame(backup.data(), drive->devicePath());
+    if (g_journalDirectory.empty()) {
+        writesBack_ = !ownFrame;
+        return;
+    }
     JournalEntry entry{ReadDriveIdentity(drive), sector, Library().signatureWord, backup};
     entryName_ = EntryName(entry.drive, sector);
-
     const auto earlier = LoadEntry(fs::path(g_journalDirectory) / entryName_);
     if (earlier && earlier->drive == entry.drive && earlier->sector == sector &&
-        IsOwnSector(backup.data(), earlier->signatureWord))
-        backup = entry.backup = earlier->backup;
-
+        (ownFrame || IsOwnSector(backup.data(), earlier->signatureWord))) {
+        // What an exchange cut short left here: its entry holds the content.
+        backup = earlier->backup;
+        journalled_ = true;
+        return;
+    }
+    if (ownFrame) {
+        writesBack_ = false;  // nothing of the drive's: that is under the controller's frame
+        return;
+    }
+    journalled_ = true;
     ready_ = ReplaceFileDurably(g_journalDirectory, entryName_, FormatEntry(entry));
     if (!ready_)
         std::cerr << "Sector journal: cannot save sector " << sector << " of " << entry.drive.devicePath << " in "
@@ -319,6 +329,7 @@ SectorGuard::SectorGuard(OpenDrive* drive, uint32_t sector, SectorBytes& backup)
 }
 
 bool SectorGuard::restore() {
+    if (!writesBack_) return true;
     if (!journalled_) return WriteSector(drive_, OffsetOf(sector_), backup_.data(), backup_.size());
     if (!PutBack(drive_, sector_, backup_)) return false;
     RemoveEntry(entryName_);

@@ -57,9 +57,11 @@ JournalRestoreResult RestoreJournal();  // reports on the standard error stream
 class SectorGuard {
 public:
     // `backup` holds the sector's content just read. When an earlier entry
-    // of this sector is still pending and the sector holds our own frame,
-    // `backup` takes the earlier entry's content instead, which is the real
-    // one. The back-up is then made durable.
+    // of this drive's sector is still pending and the sector holds our own
+    // frame, `backup` takes the earlier entry's content instead, which is the
+    // real one. Otherwise a back-up that is one of our own frames (a
+    // controller shows its reply there) holds nothing of the drive's: it is
+    // neither journalled nor written back. Any other back-up is made durable.
     SectorGuard(OpenDrive* drive, uint32_t sector, SectorBytes& backup);
 
     // False when the journal is in use but the back-up could not be made
@@ -70,13 +72,14 @@ public:
     // back; the write is retried until it reads back equal, and only then is
     // the entry removed. Without the journal the write is made once. True
     // when the sector holds the back-up again (with the journal) or the
-    // write succeeded (without it).
+    // write succeeded (without it), or when there is nothing to write back.
     bool restore();
 
 private:
     OpenDrive* drive_;
     uint32_t sector_;
     const SectorBytes& backup_;
+    bool writesBack_ = true;
     bool journalled_ = false;
     bool ready_ = true;
     std::string entryName_;

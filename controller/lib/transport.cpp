@@ -153,6 +153,7 @@ bool SendCommand(OpenDrive* drive, int64_t offset, const uint8_t* command, size_
 
     if (reply) std::memset(reply, 0, replyLength);
     if (!WriteCommand(drive, offset, sequence, command, length)) return false;
+    lib.lastFrames[drive->devicePath()] = SentFrame{sequence, commandOf(command)};
     if (commandOf(command) == kCmdWriteConfig) return true;  // the controller sends no reply
 
     for (int attempt = 0; attempt < kReplyAttempts; ++attempt) {
@@ -183,8 +184,7 @@ int32_t LocateCommandSector(OpenDrive* drive) {
     int32_t sector = kFallbackCommandSector;
     if (ReadSector(drive, 0, tables[0].data(), kSectorSize)) {
         const uint8_t* mbr = tables[0].data();
-        const bool gpt = mbr[446] == 0 && mbr[450] == 0xEE && mbr[454] == 1;
-        if (!gpt)
+        if (!IsProtectiveMbr(mbr))
             sector = mbr[454] - 1;
         else if (ReadSector(drive, kSectorSize, tables[1].data(), kSectorSize) &&
                  ReadSector(drive, 2 * kSectorSize, tables[2].data(), kSectorSize))
@@ -193,6 +193,19 @@ int32_t LocateCommandSector(OpenDrive* drive) {
     }
     lib.currentSectorOffset = static_cast<int64_t>(sector) * kSectorSize;
     return sector;
+}
+
+bool IsProtectiveMbr(const uint8_t lba0[512]) { return lba0[446] == 0 && lba0[450] == 0xEE && lba0[454] == 1; }
+
+bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath) {
+    const LibraryState& lib = Library();
+    const uint32_t word = getU32(sector);
+    const bool crcMatches = Crc32Words(sector, kCrcCoveredWords) == getU32(sector + kFrameCrc);
+    if (crcMatches && (word == kWakeupMarker || (word == lib.signatureWord && sector[kFrameStatus] == kStatusRequest)))
+        return true;
+    const auto sent = lib.lastFrames.find(devicePath);
+    return sent != lib.lastFrames.end() && getU32(sector + kFrameSequence) == sent->second.sequence &&
+           sector[kFrameTarget] == 0 && commandOf(sector + kFrameClass) == sent->second.command;
 }
 
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp) {

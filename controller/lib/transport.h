@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "drive_access.h"
 
@@ -29,14 +30,23 @@ void TraceBuffer(const uint8_t* buffer, size_t length);
 bool WriteSector(OpenDrive* drive, int64_t offset, const void* buffer, size_t length);
 bool ReadSector(OpenDrive* drive, int64_t offset, void* buffer, size_t length);
 int32_t LocateCommandSector(OpenDrive* drive);
+// Whether LBA 0 is the protective MBR of a GPT disk.
+bool IsProtectiveMbr(const uint8_t lba0[512]);
+
+// Whether a sector read from the drive at `devicePath` is one of our own: a
+// request frame or wake-up sector (its signature or marker and a matching
+// CRC), or a reply to the last frame written through that drive. Such a
+// sector holds nothing of the drive's.
+bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath);
 
 // Guarded exchange with a drive that may not be a controller: locate the
 // command sector, save it, write the wake-up steps (unless `wakeUp` is false),
 // run `exchange` with the sector number, and write the saved content back on
 // every path. With the sector journal in use the saved content is made
 // durable before the first write, and the restore is checked by reading back
-// (see sector_journal.h). False, with nothing written, when the sector can't
-// be read or its back-up can't be made durable.
+// (see sector_journal.h). A back-up that is one of our own frames is not
+// written back (see sector_journal.h). False, with nothing written, when the
+// sector can't be read or its back-up can't be made durable.
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp = true);
 
 // Command operations at a controller's command sector.

@@ -44,7 +44,11 @@ TEST_F(FirmwareTest, PlainDiskStoresAFrameAndAnswersNothing) {
 
     uint8_t status[500];
     EXPECT_FALSE(guardedStatus(drive.get(), status));
-    EXPECT_EQ(readSector(*drive, kMbrCommandSector), frame) << "the guarded exchange restores the sector";
+    // The frame was ours, nothing of the disk's: it is not written back.
+    const Sector after = readSector(*drive, kMbrCommandSector);
+    EXPECT_NE(after, frame);
+    EXPECT_EQ(getU32(after.data() + kFrameSignature), kSignatureWord);
+    EXPECT_EQ(after[kFrameStatus], kStatusRequest);
 }
 
 TEST_F(FirmwareTest, CommandSectorLiesBeforeTheFirstPartition) {

@@ -1,6 +1,7 @@
 // The sector journal against the emulated drive set: a restore that fails,
-// a process killed between the write and the restore, and what may happen to
-// the drives before the next start.
+// a process killed between the write and the restore, what may happen to
+// the drives before the next start, and the controller's own frames in its
+// command sector.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,7 +15,10 @@
 #include <string>
 
 #include "emulator_fixture.h"
+#include "events.h"
 #include "fake_drive.h"
+#include "queries.h"
+#include "scan.h"
 #include "sector_journal.h"
 #include "state_file.h"
 
@@ -60,16 +64,19 @@ public:
         fs::remove_all(scratch);
     }
 
-    // A guarded exchange on the system disk whose restore cannot write.
-    void exchangeWithFailingRestore() {
-        auto drive = OpenPhysicalDrive(kSystemDrive);
-        ASSERT_TRUE(GuardedExchange(drive.get(), [&](uint32_t) {
-            backend->modify([](DriveSet& set) { SetFault(set, kSystemDrive, &emu::DriveFaults::writeFails, true); });
+    // A guarded exchange on a drive (the system disk unless named) whose
+    // restore cannot write; `exchange` runs inside it.
+    void exchangeWithFailingRestore(int number = kSystemDrive, const std::function<void(uint32_t)>& exchange = {}) {
+        auto drive = OpenPhysicalDrive(number);
+        ASSERT_TRUE(GuardedExchange(drive.get(), [&](uint32_t sector) {
+            if (exchange) exchange(sector);
+            backend->modify([&](DriveSet& set) { SetFault(set, number, &emu::DriveFaults::writeFails, true); });
         }));
-        backend->modify([](DriveSet& set) { SetFault(set, kSystemDrive, &emu::DriveFaults::writeFails, false); });
+        backend->modify([&](DriveSet& set) { SetFault(set, number, &emu::DriveFaults::writeFails, false); });
     }
 
     Sector sectorOf(int number) { return backend->snapshot().mediaOf(number)->sector(kCommandSector); }
+    DriveSet now() { return backend->snapshot(); }
 
     size_t entries() const {
         return fs::exists(journal) ? static_cast<size_t>(std::distance(fs::directory_iterator(journal), {})) : 0;
@@ -221,6 +228,142 @@ TEST_P(Killed, TheNextStartRepairsTheSector) {
 
 INSTANTIATE_TEST_SUITE_P(SectorJournal, Killed, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "WritesReachedTheDisk" : "WritesLost");
+});
+
+// --- A controller's own frames in its command sector ------------------------------------
+
+constexpr int kControllerDrive = 2;  // the Mirror's drive, the last through which the controller answers
+const char* const kControllerPath = "\\\\.\\PhysicalDrive2";
+
+// The system disk, and a controller with a single disk (drive 1) and a
+// Mirror (drive 2); each drive holds data of its own in sector 62.
+DriveSet ControllerScenario() {
+    DriveSet set = emu::test::mirrorScenario();
+    for (int number : {0, 1, 2}) set.mediaOf(number)->setSector(kCommandSector, Filled(static_cast<uint8_t>(0x40 + number)));
+    return set;
+}
+
+class ControllerFrames : public JournalOnEmulator {
+public:
+    void start() {
+        install(ControllerScenario());
+        ASSERT_EQ(EnumerateControllers(nullptr), 1);
+        ASSERT_STREQ(Library().slots[0].devicePath, kControllerPath);
+        ASSERT_EQ(Library().slots[0].commandSector, kCommandSector);
+        volumeBefore = sectorOf(kControllerDrive);
+    }
+    void setAnswerOnRead(int read) {
+        backend->modify([&](DriveSet& s) {
+            emu::DriveFaults faults = s.drive(kControllerDrive).faults;
+            faults.answerOnRead = read;
+            s.setFaults(kControllerDrive, faults);
+        });
+    }
+    // A disk plugged into the free port 3, which raises the controller's event flags.
+    void plugDisk() {
+        backend->modify([](DriveSet& s) { s.plugDisk(0, 3, emu::test::diskSpec("DISK D", "SERIAL-D")); });
+    }
+
+    Sector volumeBefore{};
+};
+
+// A command sent outside a guarded exchange leaves its request or reply in
+// the command sector; the next guarded exchange there (a change check after
+// a disk was plugged in) must neither run it again nor write it to the volume.
+struct LeftFrameCase {
+    const char* name;
+    wire::Command command;
+    int answerOnRead;  // the reply shows on this read after the frame
+};
+
+void PrintTo(const LeftFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class LeftFrame : public ControllerFrames, public ::testing::WithParamInterface<LeftFrameCase> {};
+
+TEST_P(LeftFrame, TheNextGuardedExchangeLeavesTheVolumeAndTheControllerAlone) {
+    const LeftFrameCase& c = GetParam();
+    start();
+    setAnswerOnRead(c.answerOnRead);
+    std::vector<uint8_t> command(2 + wire::kConfigBlockSize, 0);
+    command[0] = c.command.cls;
+    command[1] = c.command.code;
+    if (c.command == wire::kCmdClearEvents) std::fill(command.begin() + 2, command.begin() + 12, 0xFF);
+    auto drive = OpenPhysicalDrive(kControllerDrive);
+    emu::test::sendAt(drive.get(), kCommandSector, command.data(), command.size());
+    drive.reset();
+
+    plugDisk();
+    const auto flagsAfterPlug = now().controller(0).eventFlags;
+    ASSERT_NE(flagsAfterPlug, (std::array<uint8_t, 10>{}));
+    DetectHardwareChange();
+
+    EXPECT_EQ(sectorOf(kControllerDrive), volumeBefore);
+    EXPECT_EQ(now().controller(0).eventFlags, flagsAfterPlug) << "a stale command ran again";
+    EXPECT_EQ(entries(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, LeftFrame,
+                         ::testing::Values(LeftFrameCase{"StatusReply", wire::kCmdGetStatus, 1},
+                                           LeftFrameCase{"ConfigurationReplyNeverRead", wire::kCmdWriteConfig, 1},
+                                           LeftFrameCase{"EventClearingNotAnsweredYet", wire::kCmdClearEvents, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerFrames, TheStatusOfTheControllerThenAHotPlugAndAChangeCheckLeaveTheVolumeAsItWas) {
+    start();
+    CONTROLLER_STATUS status{};
+    ASSERT_TRUE(GetControllerStatus(0, &status));
+    plugDisk();
+    DetectHardwareChange();
+    EXPECT_EQ(sectorOf(kControllerDrive), volumeBefore);
+    EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(ControllerFrames, APollThatWakesTheControllerUpLeavesNoEntry) {
+    start();
+    backend->modify([](DriveSet& s) {
+        s.setStrictWakeup(true);
+        s.raiseEvents(0, 0, 0x01);
+    });
+    int32_t kind = -1;
+    EXPECT_TRUE(PollControllerEvents(0, &kind));
+    EXPECT_EQ(now().controller(0).eventFlags[0], 0);
+    EXPECT_EQ(sectorOf(kControllerDrive), volumeBefore);
+    EXPECT_EQ(entries(), 0u);
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).left, 0) << report.str();
+}
+
+// An exchange cut short left the volume's content in the journal; the next
+// exchange finds our own reply in the sector and puts the journal's content
+// back, or keeps the entry when that fails again.
+class EarlierEntry : public ControllerFrames, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EarlierEntry, OutlivesTheNextExchangeUntilItsContentIsBack) {
+    const bool restoreFailsAgain = GetParam();
+    install(ControllerScenario());
+    volumeBefore = sectorOf(kControllerDrive);
+    exchangeWithFailingRestore(kControllerDrive);
+    ASSERT_EQ(entries(), 1u);
+    auto drive = OpenPhysicalDrive(kControllerDrive);
+    const uint8_t getStatus[] = {wire::kCmdGetStatus.cls, wire::kCmdGetStatus.code};
+    ASSERT_TRUE(emu::test::sendAt(drive.get(), kCommandSector, getStatus, sizeof getStatus));
+
+    const auto askStatus = [&](uint32_t sector) { emu::test::sendAt(drive.get(), sector, getStatus, sizeof getStatus); };
+    if (restoreFailsAgain) {
+        exchangeWithFailingRestore(kControllerDrive, askStatus);
+    } else {
+        EXPECT_TRUE(GuardedExchange(drive.get(), askStatus));
+    }
+    EXPECT_EQ(entries(), restoreFailsAgain ? 1u : 0u);
+
+    std::ostringstream report;
+    RestoreJournal(report);
+    EXPECT_EQ(sectorOf(kControllerDrive), volumeBefore) << report.str();
+    EXPECT_EQ(entries(), 0u) << report.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, EarlierEntry, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "RestoreFailsAgain" : "RestoreWorks");
 });
 
 }  // namespace

@@ -136,7 +136,9 @@ TEST_F(PollStop, NoWakeUpAfterTheStatusRequestInProgress) {
     SetLibraryStop(false);
     backend.resetCounters();
     EXPECT_FALSE(PollControllerEvents(0, &kind));
-    EXPECT_EQ(backend.counters(1).writes, 7);  // without the stop: the wake-up, the request again, the restore
+    // Without the stop: the wake-up and the request again. The sector held our
+    // own request, which is not written back.
+    EXPECT_EQ(backend.counters(1).writes, 6);
 }
 
 }  // namespace
