@@ -28,8 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kEntryHeader = "corvan-sector-journal 1";
+constexpr const char* kEntryHeader = "corvan-sector-journal 2";
+constexpr const char* kFirstEntryHeader = "corvan-sector-journal 1";  // written without a fingerprint
 constexpr const char* kEntrySuffix = ".entry";
+constexpr int kMaxEntriesPerName = 1000;
 constexpr const char* kTempSuffix = kReplacementSuffix;
 constexpr int kRestoreAttempts = 3;
 constexpr unsigned kRestoreRetryMs = 10;
@@ -51,6 +53,7 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
 
 struct JournalEntry {
     DriveIdentity drive;
+    std::string fingerprint;  // of a drive without model and serial (see DiskFingerprint)
     uint32_t sector = 0;
     uint32_t signatureWord = 0;  // the signature our frames carried
     SectorBytes backup{};
@@ -89,11 +92,70 @@ std::optional<std::string> FromHex(const std::string& hex) {
     return out;
 }
 
-// The file name of a drive's sector: the same drive and sector always map to
-// the same entry, so a newer back-up replaces an older one.
-std::string EntryName(const DriveIdentity& drive, uint32_t sector) {
-    const uint64_t key = Fnv1a(drive.devicePath + '\0' + drive.model + '\0' + drive.serial);
-    return "sector-" + Hex(&key, sizeof key) + "-" + std::to_string(sector) + kEntrySuffix;
+// --- Telling drives apart ---------------------------------------------------
+
+// Whether IDENTIFY gave the drive's model or serial.
+bool HasIdentity(const DriveIdentity& drive) {
+    const auto given = [](const std::string& text) { return text.find_first_not_of(std::string(" \0", 2)) != std::string::npos; };
+    return given(drive.model) || given(drive.serial);
+}
+
+// What tells a disk without model and serial from another: a hash of LBA 0
+// (its MBR disk signature and partition table) and, on a GPT disk, of LBA 1
+// (its disk GUID and size); no exchange writes these. Empty, which proves
+// nothing, when they can't be read or LBA 0 holds no more than its boot
+// signature.
+std::string DiskFingerprint(OpenDrive* drive) {
+    SectorBytes lba0{}, lba1{};
+    if (!ReadSector(drive, 0, lba0.data(), lba0.size())) return {};
+    if (std::all_of(lba0.begin(), lba0.end() - 2, [](uint8_t b) { return b == 0; })) return {};
+    std::string covered(lba0.begin(), lba0.end());
+    if (IsProtectiveMbr(lba0.data())) {
+        if (!ReadSector(drive, wire::kSectorSize, lba1.data(), lba1.size())) return {};
+        covered.append(lba1.begin(), lba1.end());
+    }
+    const uint64_t hash = Fnv1a(covered);
+    return Hex(&hash, sizeof hash);
+}
+
+// A drive as the journal tells it from others.
+struct DriveNow {
+    DriveIdentity identity;
+    std::string fingerprint;  // only for a drive without model and serial
+};
+
+DriveNow LookAt(OpenDrive* drive) {
+    DriveNow now{ReadDriveIdentity(drive), {}};
+    if (!HasIdentity(now.identity)) now.fingerprint = DiskFingerprint(drive);
+    return now;
+}
+
+enum class Match { Same, Other, Unproven };
+
+// Whether `now` is the drive an entry was saved from: the same path and
+// identity, and for a drive without model and serial the same fingerprint.
+Match Compare(const JournalEntry& entry, const DriveNow& now) {
+    if (entry.drive != now.identity) return Match::Other;
+    if (HasIdentity(now.identity)) return Match::Same;
+    if (entry.fingerprint.empty() || now.fingerprint.empty()) return Match::Unproven;
+    return entry.fingerprint == now.fingerprint ? Match::Same : Match::Other;
+}
+
+// --- Entry files ------------------------------------------------------------------
+
+// A file name that no entry has yet: the drive and sector, and a number
+// after them when that name is taken.
+std::string FreeEntryName(const JournalEntry& entry) {
+    std::string key = entry.drive.devicePath + '\0' + entry.drive.model + '\0' + entry.drive.serial;
+    if (!entry.fingerprint.empty()) key += '\0' + entry.fingerprint;
+    const uint64_t hash = Fnv1a(key);
+    const std::string stem = "sector-" + Hex(&hash, sizeof hash) + "-" + std::to_string(entry.sector);
+    for (int n = 1; n <= kMaxEntriesPerName; ++n) {
+        const std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + kEntrySuffix;
+        std::error_code ec;
+        if (!fs::exists(fs::path(g_journalDirectory) / name, ec) && !ec) return name;
+    }
+    return {};
 }
 
 // Every field is hex or decimal, so nothing that a drive reports can break
@@ -104,6 +166,7 @@ std::string FormatEntry(const JournalEntry& entry) {
          << "path " << Hex(entry.drive.devicePath) << '\n'
          << "model " << Hex(entry.drive.model) << '\n'
          << "serial " << Hex(entry.drive.serial) << '\n'
+         << "fingerprint " << entry.fingerprint << '\n'
          << "sector " << entry.sector << '\n'
          << "signature " << entry.signatureWord << '\n'
          << "backup " << Hex(entry.backup.data(), entry.backup.size()) << '\n';
@@ -135,11 +198,12 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
 
     std::istringstream lines(text.substr(0, checkAt));
     std::string header;
-    if (!std::getline(lines, header) || header != kEntryHeader) return std::nullopt;
+    if (!std::getline(lines, header) || (header != kEntryHeader && header != kFirstEntryHeader)) return std::nullopt;
     const auto path = Field(lines, "path"), model = Field(lines, "model"), serial = Field(lines, "serial");
+    const auto fingerprint = header == kEntryHeader ? Field(lines, "fingerprint") : std::string();
     const auto sector = Number(Field(lines, "sector")), signature = Number(Field(lines, "signature"));
     const auto backup = Field(lines, "backup");
-    if (!path || !model || !serial || !sector || !signature || !backup) return std::nullopt;
+    if (!path || !model || !serial || !fingerprint || !sector || !signature || !backup) return std::nullopt;
     if (*sector < kFirstCommandSector || *sector > kLastCommandSector) return std::nullopt;
 
     const auto pathText = FromHex(*path), modelText = FromHex(*model), serialText = FromHex(*serial),
@@ -148,6 +212,7 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
     if (!pathText || !modelText || !serialText || !backupBytes || backupBytes->size() != entry.backup.size())
         return std::nullopt;
     entry.drive = {*pathText, *modelText, *serialText};
+    entry.fingerprint = *fingerprint;
     entry.sector = *sector;
     entry.signatureWord = *signature;
     std::copy(backupBytes->begin(), backupBytes->end(), entry.backup.begin());
@@ -157,6 +222,30 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
 std::optional<JournalEntry> LoadEntry(const fs::path& path) {
     const auto text = ReadWholeFile(path);
     return text ? ParseEntry(*text) : std::nullopt;
+}
+
+std::vector<fs::path> JournalFiles(const std::string& dir, const char* suffix) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == suffix) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct StoredEntry {
+    std::string name;
+    JournalEntry entry;
+};
+
+// The entry that the journal holds for this sector of this drive, if any.
+std::optional<StoredEntry> FindEntry(const DriveNow& drive, uint32_t sector) {
+    for (const auto& file : JournalFiles(g_journalDirectory, kEntrySuffix)) {
+        const auto entry = LoadEntry(file);
+        if (entry && entry->sector == sector && Compare(*entry, drive) == Match::Same)
+            return StoredEntry{file.filename().string(), *entry};
+    }
+    return std::nullopt;
 }
 
 // An entry goes once its content is back, and the folder with the last one.
@@ -184,7 +273,16 @@ bool PutBack(OpenDrive* drive, uint32_t sector, const SectorBytes& content) {
     return false;
 }
 
-enum class Outcome { Restored, AlreadyBack, DriveAbsent, OtherDrive, SectorUnreadable, NewerData, RestoreFailed };
+enum class Outcome {
+    Restored,
+    AlreadyBack,
+    DriveAbsent,
+    OtherDrive,
+    SameDiskUnproven,
+    SectorUnreadable,
+    NewerData,
+    RestoreFailed
+};
 
 // Whether `path` is one of the machine's drives 0-15 now: an entry never
 // sends a write anywhere else.
@@ -198,7 +296,9 @@ bool IsCurrentDrive(const std::string& path) {
 Outcome RestoreEntry(const JournalEntry& entry) {
     auto drive = IsCurrentDrive(entry.drive.devicePath) ? OpenDevicePath(entry.drive.devicePath.c_str()) : nullptr;
     if (!drive) return Outcome::DriveAbsent;
-    if (ReadDriveIdentity(drive.get()) != entry.drive) return Outcome::OtherDrive;
+    const Match match = Compare(entry, LookAt(drive.get()));
+    if (match == Match::Other) return Outcome::OtherDrive;
+    if (match == Match::Unproven) return Outcome::SameDiskUnproven;
     SectorBytes now{};
     if (!ReadSector(drive.get(), OffsetOf(entry.sector), now.data(), now.size())) return Outcome::SectorUnreadable;
     if (now == entry.backup) return Outcome::AlreadyBack;
@@ -210,6 +310,7 @@ const char* LeftReason(Outcome outcome) {
     switch (outcome) {
         case Outcome::DriveAbsent: return "the drive is not there";
         case Outcome::OtherDrive: return "another drive is there now";
+        case Outcome::SameDiskUnproven: return "nothing shows that it is the disk it was saved from";
         case Outcome::SectorUnreadable: return "the sector cannot be read";
         case Outcome::NewerData: return "it holds data written since";
         default: return "writing it back failed";
@@ -226,15 +327,6 @@ void ReportOutcome(std::ostream& report, const JournalEntry& entry, Outcome outc
     else
         report << "Sector journal: left " << where << " alone (" << LeftReason(outcome)
                << "); its saved content stays in " << file.string() << ".\n";
-}
-
-std::vector<fs::path> JournalFiles(const std::string& dir, const char* suffix) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == suffix) files.push_back(it->path());
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 }  // namespace
@@ -307,22 +399,23 @@ SectorGuard::SectorGuard(OpenDrive* drive, uint32_t sector, SectorBytes& backup)
         writesBack_ = !ownFrame;
         return;
     }
-    JournalEntry entry{ReadDriveIdentity(drive), sector, Library().signatureWord, backup};
-    entryName_ = EntryName(entry.drive, sector);
-    const auto earlier = LoadEntry(fs::path(g_journalDirectory) / entryName_);
-    if (earlier && earlier->drive == entry.drive && earlier->sector == sector &&
-        (ownFrame || IsOwnSector(backup.data(), earlier->signatureWord))) {
+    const DriveNow now = LookAt(drive);
+    const auto earlier = FindEntry(now, sector);
+    if (earlier && (ownFrame || IsOwnSector(backup.data(), earlier->entry.signatureWord))) {
         // What an exchange cut short left here: its entry holds the content.
-        backup = earlier->backup;
+        backup = earlier->entry.backup;
         journalled_ = true;
+        entryName_ = earlier->name;
         return;
     }
     if (ownFrame) {
         writesBack_ = false;  // nothing of the drive's: that is under the controller's frame
         return;
     }
+    const JournalEntry entry{now.identity, now.fingerprint, sector, Library().signatureWord, backup};
     journalled_ = true;
-    ready_ = ReplaceFileDurably(g_journalDirectory, entryName_, FormatEntry(entry));
+    entryName_ = earlier ? earlier->name : FreeEntryName(entry);
+    ready_ = !entryName_.empty() && ReplaceFileDurably(g_journalDirectory, entryName_, FormatEntry(entry));
     if (!ready_)
         std::cerr << "Sector journal: cannot save sector " << sector << " of " << entry.drive.devicePath << " in "
                   << g_journalDirectory << "; the drive is left alone.\n";

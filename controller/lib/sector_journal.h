@@ -10,7 +10,10 @@
 // once the sector reads back as it was, and the journal's folder with its
 // last entry. The next start puts back whatever the journal still holds, but
 // only onto the same drive and only over one of our own frames: data that
-// someone else wrote since is never overwritten.
+// someone else wrote since is never overwritten. A drive that gives no model
+// and serial is known by a fingerprint of its partition-table sectors; when
+// these hold nothing, no drive is taken for it. An entry never replaces
+// another drive's.
 #pragma once
 
 #include <array>

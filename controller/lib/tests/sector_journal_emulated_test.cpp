@@ -230,6 +230,91 @@ INSTANTIATE_TEST_SUITE_P(SectorJournal, Killed, ::testing::Bool(), [](const auto
     return std::string(info.param ? "WritesReachedTheDisk" : "WritesLost");
 });
 
+// --- Disks that give no model and serial ---------------------------------------------
+
+// A disk in a USB enclosure that answers no IDENTIFY, with its own partition
+// table and `content` in its command sector.
+void PlugUsbDisk(DriveSet& set, int number, const std::string& serial, uint8_t content) {
+    set.addPlainDisk(emu::test::diskSpec("USB DISK", serial), number);
+    set.mediaOf(number)->setSector(kCommandSector, Filled(content));
+    SetFault(set, number, &emu::DriveFaults::identifyFails, true);
+}
+
+TEST_F(JournalOnEmulator, AnotherDiskAtThePathNeitherGetsNorReplacesTheSavedSector) {
+    DriveSet set = SystemDiskScenario();
+    PlugUsbDisk(set, 2, "DISK-X", 0x11);
+    install(set);
+    exchangeWithFailingRestore(2);
+    ASSERT_EQ(entries(), 1u);
+
+    emu::Disk unplugged;
+    backend->modify([&](DriveSet& s) {
+        unplugged = s.drive(2).plain;
+        s.removePlainDisk(2);
+        PlugUsbDisk(s, 2, "DISK-Y", 0x22);
+    });
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).left, 1);
+    EXPECT_NE(report.str().find("another drive is there now"), std::string::npos) << report.str();
+    EnumerateControllers(nullptr);  // the first scan's exchanges with the other disk
+    EXPECT_EQ(sectorOf(2), Filled(0x22));
+
+    backend->modify([&](DriveSet& s) { std::swap(s.drive(2).plain, unplugged); });
+    EXPECT_EQ(RestoreJournal(report).restored, 1) << report.str();
+    EXPECT_EQ(sectorOf(2), Filled(0x11));
+    EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(JournalOnEmulator, TwoDisksThatSwappedPathsKeepTheirSavedSectorsUntilTheyAreBack) {
+    DriveSet set = SystemDiskScenario();
+    PlugUsbDisk(set, 3, "DISK-Y", 0x22);
+    PlugUsbDisk(set, 2, "DISK-X", 0x11);
+    install(set);
+    exchangeWithFailingRestore(3);
+    exchangeWithFailingRestore(2);
+    ASSERT_EQ(entries(), 2u);
+
+    backend->modify([](DriveSet& s) { s.moveDrive(2, 3); });
+    std::ostringstream report;
+    const JournalRestoreResult result = RestoreJournal(report);
+    EXPECT_EQ(result.restored, 0) << report.str();
+    EXPECT_EQ(result.left, 2);
+    for (int number : {2, 3}) EXPECT_TRUE(IsOwnSector(sectorOf(number).data(), wire::kSignatureWord)) << number;
+
+    backend->modify([](DriveSet& s) { s.moveDrive(2, 3); });
+    EXPECT_EQ(RestoreJournal(report).restored, 2) << report.str();
+    EXPECT_EQ(sectorOf(2), Filled(0x11));
+    EXPECT_EQ(sectorOf(3), Filled(0x22));
+}
+
+// A blank LBA 0 tells nothing: neither this disk nor another one like it
+// takes the entry over.
+TEST_F(JournalOnEmulator, ADiskWithoutIdentityOrPartitionTableIsNeverTakenForTheSameDisk) {
+    const auto plugBlankDisk = [](DriveSet& set, const std::string& serial, uint8_t content) {
+        PlugUsbDisk(set, 2, serial, content);
+        set.mediaOf(2)->setSector(0, Sector{});
+    };
+    DriveSet set = SystemDiskScenario();
+    plugBlankDisk(set, "DISK-X", 0x11);
+    install(set);
+    exchangeWithFailingRestore(2);
+    ASSERT_EQ(entries(), 1u);
+
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).left, 1);
+    EXPECT_NE(report.str().find("nothing shows that it is the disk it was saved from"), std::string::npos)
+        << report.str();
+    EXPECT_TRUE(IsOwnSector(sectorOf(2).data(), wire::kSignatureWord));
+    EXPECT_EQ(entries(), 1u);
+
+    backend->modify([&](DriveSet& s) {
+        s.removePlainDisk(2);
+        plugBlankDisk(s, "DISK-Y", 0x22);
+    });
+    exchangeWithFailingRestore(2);
+    EXPECT_EQ(entries(), 2u) << "each disk's entry in a file of its own";
+}
+
 // --- A controller's own frames in its command sector ------------------------------------
 
 constexpr int kControllerDrive = 2;  // the Mirror's drive, the last through which the controller answers

@@ -208,6 +208,19 @@ TEST_F(SectorJournalTest, AnEntryIsNeverAppliedToAPathThatIsNoneOfTheDrives) {
     EXPECT_TRUE(IsOwnSector(stray->sectorAt(kOffset).data(), kSignatureWord));
 }
 
+TEST_F(SectorJournalTest, OnlyADriveWithoutModelAndSerialIsReadForItsFingerprint) {
+    auto handle = OpenDevicePath(kPath);
+    const auto readsOfAnExchange = [&] {
+        const int before = drive->reads;
+        EXPECT_TRUE(GuardedExchange(handle.get(), [](uint32_t) {}));
+        return drive->reads - before;
+    };
+    const int withIdentity = readsOfAnExchange();
+    drive->identifyModel.reset();  // IDENTIFY fails from now on
+    EXPECT_EQ(readsOfAnExchange(), withIdentity + 1) << "LBA 0 for the fingerprint";
+    EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
+}
+
 TEST_F(SectorJournalTest, TheJournalFolderIsThereOnlyWhileItHoldsAnEntry) {
     auto handle = OpenDevicePath(kPath);
     bool existedDuringTheExchange = false;
