@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,39 @@ TEST_F(SectorJournalTest, TheJournalFolderIsThereOnlyWhileItHoldsAnEntry) {
     std::ofstream(journal) << "not a folder";
     EXPECT_EQ(RestoreJournal(report).restored, 0);
     EXPECT_TRUE(fs::is_regular_file(journal));
+}
+
+// The last line of an entry: FNV-1a over the lines before it, its bytes in hex.
+std::string CheckLine(const std::string& body) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : body) hash = (hash ^ c) * 0x100000001b3ull;
+    uint8_t bytes[sizeof hash];
+    std::memcpy(bytes, &hash, sizeof hash);
+    std::string line = "check ";
+    for (uint8_t b : bytes) {
+        line += "0123456789abcdef"[b >> 4];
+        line += "0123456789abcdef"[b & 15];
+    }
+    return line + "\n";
+}
+
+TEST_F(SectorJournalTest, AnEntryWrittenByAnEarlierVersionIsStillRestored) {
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+    ASSERT_EQ(entries().size(), 1u);
+    const fs::path file = entries().front();
+    std::stringstream written;
+    written << std::ifstream(file, std::ios::binary).rdbuf();
+    // The earlier format: its own header and no fingerprint line.
+    std::string body = written.str().substr(0, written.str().rfind("check "));
+    body.replace(0, body.find('\n'), "corvan-sector-journal 1");
+    const size_t fingerprint = body.find("fingerprint ");
+    ASSERT_NE(fingerprint, std::string::npos);
+    body.erase(fingerprint, body.find('\n', fingerprint) + 1 - fingerprint);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << body << CheckLine(body);
+
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).restored, 1) << report.str();
+    EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
 }
 
 TEST_F(SectorJournalTest, WithoutAJournalFolderTheExchangeKeepsNoEntries) {
