@@ -221,6 +221,7 @@ TEST_F(ManagerEndToEndTest, InstalledManagerRunsHandsOverAndEndsWithTheUninstall
     uninstall.Click(IDOK);
     EXPECT_EQ(uninstall.WaitForExit(), std::optional<DWORD>(0));
     EXPECT_FALSE(PathExists(InstallPath(kManagerFile)));
+    EXPECT_FALSE(PathExists(InstallPath(L"journal"))) << "the manager's sector journal holds no entry";
 }
 
 }  // namespace
