@@ -283,7 +283,8 @@ void ConfigureRaidThread::runRequest(uint8_t controller) {
         clearRequest();
     }
     // A failed write may still have changed the controller (the names go
-    // before the block, and a block's reply may be lost): read what it holds.
+    // before the block, and a block reported as not written may have
+    // arrived): read what it holds.
     if (!ok)
         g_RaidAPI.refreshController(controller);
     if (operation <= Delete)
