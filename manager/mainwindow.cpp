@@ -210,6 +210,7 @@ void OstrelRaidMgrDlg::connectPages()
     connect(this, &OstrelRaidMgrDlg::InfoChanged, m_configurationPage, &ConfigurationPage::slotRefreshGUIData);
     connect(this, &OstrelRaidMgrDlg::InfoChanged, m_eventLogPage, &EventLogPage::slotRefreshGUIData);
     connect(this, &OstrelRaidMgrDlg::RebuildDataChanged, m_raidDiskPage, &RaidDiskPage::slotUpdateRebuildProgress);
+    connect(m_configurationPage, &ConfigurationPage::EventLogged, m_eventLogPage, &EventLogPage::appendPendingEvents);
 }
 
 void OstrelRaidMgrDlg::settleTrayAtStart()
@@ -234,6 +235,8 @@ void OstrelRaidMgrDlg::connectMonitor()
             &OstrelRaidMgrDlg::slotUpdateControllerState);
     connect(&m_monitor, &StateMonitorThread::RebuildProgressChanged, this,
             &OstrelRaidMgrDlg::slotUpdateRebuildingProgress);
+    connect(&m_monitor, &StateMonitorThread::cycleEnded, m_configurationPage,
+            &ConfigurationPage::slotMonitorCycleEnded);
 }
 
 SkinButton* OstrelRaidMgrDlg::titleButton(int index) const

@@ -67,6 +67,37 @@ void clearPendingPassword()
     g_RaidAPI.setPendingPassword(PendingPassword::None, zero, zero, zero);
 }
 
+// A set as a configuration request changes it: without its state, the
+// progress of a rebuild and which members are present.
+RAID_PORT setShape(RAID_PORT raid)
+{
+    raid.state = 0;
+    raid.attribute = 0;
+    raid.rebuildSlot = 0;
+    raid.rebuildPosition = 0;
+    for (corvan::RAID_MEMBER& member : raid.members) {
+        member.present = 0;
+        member.attribute = 0;
+    }
+    return raid;
+}
+
+bool sameRaidSets(const CONTROLLER_INFO& before, const CONTROLLER_INFO& after)
+{
+    RAID_LIST was = {};
+    RAID_LIST now = {};
+    const int count = g_RaidAPI.listRaids(before, &was);
+    if (g_RaidAPI.listRaids(after, &now) != count)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const RAID_PORT a = setShape(was.raids[i]);
+        const RAID_PORT b = setShape(now.raids[i]);
+        if (was.raidSlots[i] != now.raidSlots[i] || std::memcmp(&a, &b, sizeof a) != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ConfigurationPage::ConfigurationPage(QPixmap* background, unsigned char controller, QWidget* parent)
@@ -118,6 +149,7 @@ ConfigurationPage::ConfigurationPage(QPixmap* background, unsigned char controll
     createPushButtons();
     connect(&m_worker, &ConfigureRaidThread::UpdateFinishForBasicConfigure, this,
             &ConfigurationPage::slotUpdateFinish);
+    connect(&m_worker, &ConfigureRaidThread::RecordsReread, this, &ConfigurationPage::slotRecordsReread);
 }
 
 ConfigurationPage::~ConfigurationPage()
@@ -494,6 +526,7 @@ void ConfigurationPage::drawStatusChart(bool showCurrent, unsigned char, int, bo
 
 void ConfigurationPage::slotRefreshGUIData(bool)
 {
+    m_sent.stage = SentRequest::Closed;
     m_controllerCount = g_RaidAPI.copyRecords(m_records);
     if (g_RaidAPI.isConfiguring()) {
         g_RaidAPI.setConfiguring(0);
@@ -565,17 +598,58 @@ void ConfigurationPage::disableConfigButtons()
     m_passwordButton->setEnabled(false);
 }
 
-// A refused request changes nothing on the controller, so no controller
-// report comes to reload the page: reload it now and tell the user.
+void ConfigurationPage::sendRequest(const RAID_SETUP* list1, int count1, const RAID_SETUP* list2, int count2,
+                                    int operation)
+{
+    m_sent = {SentRequest::Sent, 0, m_controller, currentInfo()};
+    m_worker.setParams(m_controller, list1, count1, list2, count2, operation);
+    m_worker.start(QThread::InheritPriority);
+    disableConfigButtons();
+}
+
+// A failed write may have changed part of the configuration, and no
+// controller report may come: the worker has read the controller back, so
+// reload now and tell the user.
 void ConfigurationPage::slotUpdateFinish(bool ok, int)
 {
-    if (ok)
+    if (ok) {
+        if (m_sent.stage == SentRequest::Sent)
+            m_sent.stage = SentRequest::Written;
         return;
+    }
+    const uint8_t controller = m_sent.controller;
     slotRefreshGUIData(false);
-    const QString failed = QStringLiteral("The configuration failed. Nothing was changed.");
-    g_RaidAPI.logEvent({QDateTime::currentDateTime(), kLogWarning, failed,
-                        QStringLiteral("Controller %1").arg(m_controller)});
-    PageDialogs::warning(this, title(), failed);
+    reportFailure(controller, QStringLiteral("The configuration could not be completed."));
+}
+
+// The controller answers the configuration write with nothing, so a
+// request it does not carry out would leave the page waiting for a report.
+void ConfigurationPage::slotMonitorCycleEnded()
+{
+    if (m_sent.stage != SentRequest::Written || ++m_sent.cyclesSinceWrite < 2 || m_worker.isRunning())
+        return;
+    m_sent.stage = SentRequest::Rereading;
+    m_worker.setReread(m_sent.controller);
+    m_worker.start(QThread::InheritPriority);
+}
+
+void ConfigurationPage::slotRecordsReread(bool ok)
+{
+    if (m_sent.stage != SentRequest::Rereading)
+        return;  // a controller report has reloaded the page meanwhile
+    const SentRequest sent = m_sent;
+    slotRefreshGUIData(false);
+    if (ok && sameRaidSets(sent.before, m_records[sent.controller].info))
+        reportFailure(sent.controller, QStringLiteral("The controller did not carry out the configuration."));
+}
+
+void ConfigurationPage::reportFailure(uint8_t controller, const QString& text)
+{
+    // Named as the page names the controller.
+    const QString source = QStringLiteral("Controller %1").arg(controller + 1);
+    g_RaidAPI.logEvent({QDateTime::currentDateTime(), kLogWarning, text, source});
+    Q_EMIT EventLogged();
+    PageDialogs::warning(this, title(), text);
 }
 
 void ConfigurationPage::runPasswordDialog(SetupDialog& dialog)
@@ -669,9 +743,7 @@ void ConfigurationPage::requestDeletion(const RAID_LIST& raids, int count)
         PageDialogs::warning(this, title(), QStringLiteral("Detect no RAID!"));
         return;
     }
-    m_worker.setParams(m_controller, list1, records, nullptr, 0, ConfigureRaidThread::Delete);
-    m_worker.start(QThread::InheritPriority);
-    disableConfigButtons();
+    sendRequest(list1, records, nullptr, 0, ConfigureRaidThread::Delete);
 }
 
 void ConfigurationPage::requestCreation(const RAID_LIST& raids, int count)
@@ -701,9 +773,7 @@ void ConfigurationPage::requestCreation(const RAID_LIST& raids, int count)
             ++records;
         }
     }
-    m_worker.setParams(m_controller, list1, 1, records > 0 ? list2 : nullptr, records, ConfigureRaidThread::Create);
-    m_worker.start(QThread::InheritPriority);
-    disableConfigButtons();
+    sendRequest(list1, 1, records > 0 ? list2 : nullptr, records, ConfigureRaidThread::Create);
 }
 
 void ConfigurationPage::slotConfigureRaid()

@@ -83,6 +83,17 @@ TEST_F(SelectionTest, NormaliseSelection) {
     }
 }
 
+// An empty key skips a one-member entry in front of the first set, also
+// one whose existence byte says set.
+TEST_F(SelectionTest, EmptyKeySkipsAOneMemberEntryBeforeTheFirstSet) {
+    build::singleMember(lib.infos[0], 0, 1).existence = kSlotRaidSet;
+    model.enumerateControllers();
+    SelectionKey k;
+    model.normaliseSelection(k);
+    EXPECT_EQ(k.toHex(' '), key({2, 0, 1, 127, 127, 127}).toHex(' '));
+    EXPECT_EQ(model.currentRaid(), 1);
+}
+
 TEST_F(SelectionTest, AMemberKeyAsksForPresentByteOne) {
     lib.infos[0].raids[1].members[0].present = 2;
     model.enumerateControllers();
