@@ -8,12 +8,12 @@
 // of IDENTIFY data; an image file has nothing to answer it with.
 #include "drives_windows.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "corvan_records.h"
 #include "corvan_wire.h"
 #include "drive_list.h"
+#include "environment.h"
 #include "system_disk_windows.h"
 #include "system_drives.h"
 #include "windows_text.h"
@@ -102,7 +102,7 @@ bool WindowsDrive::smartReceive(const SMART_IN_PARAMS& in, uint8_t* out, size_t 
 std::string PhysicalDrivePath(int number) { return kDevicePrefix + std::string("PhysicalDrive") + std::to_string(number); }
 
 std::vector<std::string> DrivePaths() {
-    if (const char* named = std::getenv(kDriveListVariable)) return ParseDriveList(named);
+    if (const auto named = EnvironmentValue(kDriveListVariable)) return ParseDriveList(*named);
     std::vector<std::string> paths;
     for (int number = 0; number < kMaxDrives; ++number) paths.push_back(PhysicalDrivePath(number));
     return paths;

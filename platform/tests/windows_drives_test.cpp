@@ -16,6 +16,7 @@
 #include "drives_windows.h"
 #include "environment.h"
 #include "fake_drive.h"
+#include "files.h"
 #include "library_state.h"
 #include "scan.h"
 #include "sector_journal.h"
@@ -254,6 +255,7 @@ TEST_F(ImageTest, OnlyWholeSectorsInsideTheImageMove) {
 struct CrashCase {
     const char* name;
     bool someoneWroteTheSector;  // between the crash and the next start
+    const char* folder;          // in UTF-8: where the image and the journal lie
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
@@ -262,13 +264,19 @@ class Crash : public ImageTest, public ::testing::WithParamInterface<CrashCase> 
 
 TEST_P(Crash, TheNextStartRepairsOnlyOurOwnSector) {
     constexpr uint32_t kSector = 99;
+    const fs::path folder = dir.path() / PathFromUtf8(GetParam().folder);
+    fs::create_directories(folder);
+    fs::rename(image, folder / image.filename());
+    image = folder / image.filename();
+    journal = folder / journal.filename();
+    SetJournalDirectory(Utf8FromPath(journal));
     WritePartitionTable(image, {"Mbr100", false, 100, kSector});
     const auto boot = test::BootCode();
     WriteAt(image, kSector * 512, boot.data(), boot.size());
     const Bytes before = ReadWholeFile(image);
-    attach(image.string());
+    attach(Utf8FromPath(image));
 
-    ASSERT_EQ(test::RunHelper({"crash", journal.string()}), 9u);
+    ASSERT_EQ(test::RunHelper({"crash", Utf8FromPath(journal)}), 9u);
     const Bytes crashed = ReadWholeFile(image);
     ASSERT_TRUE(IsOwnSector(SectorOf(crashed, kSector).data(), wire::kSignatureWord));
     ASSERT_EQ(journalEntries(), 1u);
@@ -289,7 +297,10 @@ TEST_P(Crash, TheNextStartRepairsOnlyOurOwnSector) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsDrives, Crash,
-                         ::testing::Values(CrashCase{"Nothing", false}, CrashCase{"SomeoneWroteTheSector", true}),
+                         ::testing::Values(CrashCase{"Nothing", false, "plain"},
+                                           CrashCase{"SomeoneWroteTheSector", true, "plain"},
+                                           CrashCase{"InAFolderWithAnUmlaut", false, "J\u00fcrgen"},
+                                           CrashCase{"InAFolderWithCjkLetters", false, "\u5c71\u7530"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
