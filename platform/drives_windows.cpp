@@ -8,6 +8,7 @@
 // of IDENTIFY data; an image file has nothing to answer it with.
 #include "drives_windows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "corvan_records.h"
@@ -26,6 +27,10 @@ namespace {
 
 constexpr size_t kSectorSize = wire::kSectorSize;
 constexpr const char* kDevicePrefix = "\\\\.\\";
+// The header of the answer (SENDCMDOUTPARAMS): the buffer size, then the
+// driver's and the drive's error bytes of DRIVERSTATUS.
+constexpr size_t kDriverErrorAt = 4;
+constexpr size_t kDriveErrorAt = 5;
 
 bool IsDevicePath(const std::string& path) { return path.rfind(kDevicePrefix, 0) == 0; }
 
@@ -94,10 +99,17 @@ bool WindowsDrive::smartReceive(const SMART_IN_PARAMS& in, uint8_t* out, size_t 
     if (!out || outSize < kSmartOutHeaderSize) return false;
     DWORD returned = 0;
     return ::DeviceIoControl(handle_, kSmartRcvDriveData, const_cast<SMART_IN_PARAMS*>(&in), sizeof in, out,
-                             static_cast<DWORD>(outSize), &returned, nullptr) != 0;
+                             static_cast<DWORD>(outSize), &returned, nullptr) != 0 &&
+           IsIdentifyAnswer(out, outSize, returned);
 }
 
 }  // namespace
+
+bool IsIdentifyAnswer(const uint8_t* out, size_t outSize, DWORD returned) {
+    if (outSize < kSmartOutHeaderSize || returned < outSize) return false;
+    if (out[kDriverErrorAt] != 0 || out[kDriveErrorAt] != 0) return false;
+    return std::any_of(out + kSmartOutHeaderSize, out + outSize, [](uint8_t b) { return b != 0; });
+}
 
 std::string PhysicalDrivePath(int number) { return kDevicePrefix + std::string("PhysicalDrive") + std::to_string(number); }
 

@@ -232,6 +232,43 @@ TEST_F(ImageTest, AnImageFileAnswersNoIdentifyAndStaysAsItWas) {
     EXPECT_EQ(ReadWholeFile(image), before);
 }
 
+// What a driver may hand back for SMART_RCV_DRIVE_DATA: only a whole answer
+// without an error and with data is an identity.
+struct IdentifyAnswerCase {
+    const char* name;
+    void (*shape)(Bytes& answer, DWORD& returned);
+    bool identity;
+};
+
+void PrintTo(const IdentifyAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class IdentifyAnswer : public ::testing::TestWithParam<IdentifyAnswerCase> {};
+
+TEST_P(IdentifyAnswer, IsAnIdentityOnlyWhenWholeWithoutErrorAndNotAllZero) {
+    Bytes answer(kSmartOutSize, 0);
+    wire::putU32(answer.data(), kIdentifyDataSize);
+    const char model[] = "DISK MODEL";  // from word 27 on
+    std::memcpy(answer.data() + kSmartOutHeaderSize + 54, model, sizeof model - 1);
+    DWORD returned = kSmartOutSize;
+    GetParam().shape(answer, returned);
+    EXPECT_EQ(windows_drives::IsIdentifyAnswer(answer.data(), answer.size(), returned), GetParam().identity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsDrives, IdentifyAnswer,
+    ::testing::Values(
+        IdentifyAnswerCase{"Whole", [](Bytes&, DWORD&) {}, true},
+        IdentifyAnswerCase{"HeaderAlone", [](Bytes&, DWORD& returned) { returned = kSmartOutHeaderSize; }, false},
+        IdentifyAnswerCase{"OneByteShort", [](Bytes&, DWORD& returned) { --returned; }, false},
+        IdentifyAnswerCase{"DriverError", [](Bytes& answer, DWORD&) { answer[4] = 1; }, false},
+        IdentifyAnswerCase{"DriveError", [](Bytes& answer, DWORD&) { answer[5] = 0x04; }, false},
+        IdentifyAnswerCase{"AllZero",
+                           [](Bytes& answer, DWORD&) {
+                               std::fill(answer.begin() + kSmartOutHeaderSize, answer.end(), uint8_t{0});
+                           },
+                           false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ImageTest, OnlyWholeSectorsInsideTheImageMove) {
     attach(image.string());
     auto drive = OpenPhysicalDrive(0);
