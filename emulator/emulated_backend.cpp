@@ -1,10 +1,11 @@
 #include "emulated_backend.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "drive_io.h"
+#include "environment.h"
+#include "files.h"
 
 namespace emu {
 
@@ -212,9 +213,9 @@ void EmulatedBackend::resetCounters() {
 }
 
 std::unique_ptr<EmulatedBackend> backendFromEnvironment() {
-    const char* dir = std::getenv(kStateDirVariable);
-    if (!dir || !*dir) return nullptr;
-    return std::make_unique<EmulatedBackend>(std::filesystem::path(dir));
+    const auto dir = corvan::EnvironmentValue(kStateDirVariable);
+    if (!dir || dir->empty()) return nullptr;
+    return std::make_unique<EmulatedBackend>(corvan::PathFromUtf8(*dir));
 }
 
 }  // namespace emu

@@ -472,7 +472,7 @@ DriveSetData fromJson(const json& j) {
 namespace {
 
 [[noreturn]] void failWithErrno(const std::string& what, const std::filesystem::path& file) {
-    throw StateError(what + " " + file.string() + ": " + std::strerror(errno));
+    throw StateError(what + " " + corvan::Utf8FromPath(file) + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -495,7 +495,7 @@ DriveSet StateDirectory::load() const {
     try {
         return DriveSet(fromJson(json::parse(in)));
     } catch (const std::exception& e) {  // the text, a field or the set as a whole
-        throw StateError(file.string() + ": " + e.what());
+        throw StateError(corvan::Utf8FromPath(file) + ": " + e.what());
     }
 }
 
@@ -512,7 +512,7 @@ void StateDirectory::save(const DriveSet& set) const {
     }
     std::error_code error;
     std::filesystem::rename(temporary, file, error);
-    if (error) throw StateError("cannot replace " + file.string() + ": " + error.message());
+    if (error) throw StateError("cannot replace " + corvan::Utf8FromPath(file) + ": " + error.message());
 }
 
 FileStamp StateDirectory::stamp() const {

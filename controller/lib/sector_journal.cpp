@@ -219,13 +219,13 @@ void ReportOutcome(std::ostream& report, const JournalEntry& entry, Outcome outc
         report << "Sector journal: " << where << " already holds its saved content.\n";
     else
         report << "Sector journal: left " << where << " alone (" << LeftReason(outcome)
-               << "); its saved content stays in " << file.string() << ".\n";
+               << "); its saved content stays in " << Utf8FromPath(file) << ".\n";
 }
 
 std::vector<fs::path> JournalFiles(const std::string& dir, const char* suffix) {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(PathFromUtf8(dir), ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == suffix) files.push_back(it->path());
     std::sort(files.begin(), files.end());
     return files;
@@ -275,14 +275,14 @@ JournalRestoreResult RestoreJournal(std::ostream& report) {
     for (const auto& file : JournalFiles(dir, kEntrySuffix)) {
         const auto entry = LoadEntry(file);
         if (!entry) {
-            report << "Sector journal: " << file.string() << " cannot be read; it is left in place.\n";
+            report << "Sector journal: " << Utf8FromPath(file) << " cannot be read; it is left in place.\n";
             ++result.left;
             continue;
         }
         const Outcome outcome = RestoreEntry(*entry);
         ReportOutcome(report, *entry, outcome, file);
         if (outcome == Outcome::Restored || outcome == Outcome::AlreadyBack) {
-            RemoveFileDurably(dir, file.filename().string());
+            RemoveFileDurably(dir, Utf8FromPath(file.filename()));
             ++result.restored;
         } else {
             ++result.left;
@@ -300,7 +300,7 @@ SectorGuard::SectorGuard(OpenDrive* drive, uint32_t sector, SectorBytes& backup)
     JournalEntry entry{ReadDriveIdentity(drive), sector, Library().signatureWord, backup};
     entryName_ = EntryName(entry.drive, sector);
 
-    const auto earlier = LoadEntry(fs::path(g_journalDirectory) / entryName_);
+    const auto earlier = LoadEntry(PathFromUtf8(g_journalDirectory) / entryName_);
     if (earlier && earlier->drive == entry.drive && earlier->sector == sector &&
         IsOwnSector(backup.data(), earlier->signatureWord))
         backup = entry.backup = earlier->backup;
