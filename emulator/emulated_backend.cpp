@@ -129,11 +129,22 @@ std::unique_ptr<corvan::OpenDrive> EmulatedBackend::openPath(const std::string& 
 
 std::string EmulatedBackend::devicePath(int number) const { return kDevicePrefix + std::to_string(number); }
 
-bool EmulatedBackend::systemDiskSignature(uint8_t out[4]) {
+bool EmulatedBackend::readSystemDiskSector(uint64_t lba, Sector& out) {
     const std::unique_ptr<corvan::OpenDrive> drive = open(0);
+    return drive && drive->readAt(static_cast<int64_t>(lba * kSectorBytes), out.data(), out.size());
+}
+
+bool EmulatedBackend::systemDiskSignature(uint8_t out[4]) {
     Sector lba0{};
-    if (!drive || !drive->readAt(0, lba0.data(), lba0.size())) return false;
+    if (!readSystemDiskSector(0, lba0)) return false;
     std::memcpy(out, lba0.data() + corvan::kDiskSignatureOffset, 4);
+    return true;
+}
+
+bool EmulatedBackend::systemDiskLba1(uint8_t out[512]) {
+    Sector lba1{};
+    if (!readSystemDiskSector(1, lba1)) return false;
+    std::memcpy(out, lba1.data(), lba1.size());
     return true;
 }
 

@@ -145,6 +145,7 @@ public:
     }
     std::vector<std::string> drivePaths() const override { return windows_drives::DrivePaths(); }
     bool systemDiskSignature(uint8_t out[4]) override { return ReadSystemDiskSignature(out); }
+    bool systemDiskLba1(uint8_t out[512]) override { return ReadSystemDiskLba1(out); }
 };
 
 }  // namespace

@@ -168,6 +168,7 @@ public:
     bool isCurrentRaidRebuilding() const;
     bool isBackupPossible(const CONTROLLER_INFO& info) const;
     bool isSystemDiskSignature(const uint8_t image[512]);
+    bool isSystemDiskGuid(const uint8_t lba1[512]);
     bool involvesSystemDisk(int32_t controller, int32_t n, const uint8_t ports[]);
 
     // --- RAID planning ---------------------------------------------------------

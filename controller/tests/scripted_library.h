@@ -38,6 +38,8 @@ public:
     std::vector<corvan::DISK_MBR_ENTRY> mbrs;
     bool signatureReadable = true;
     uint8_t signature[4] = {0x11, 0x22, 0x33, 0x44};
+    bool guidReadable = false;  // the system disk is no GPT disk
+    uint8_t guid[16] = {0x47, 0x50, 0x54, 0x21, 0x5A, 0x1B, 0x4C, 0x9D, 0x8E, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD};
 
     // Runs at every call, outside the library's own lock (for example to
     // block a call until the test lets it go).
@@ -166,6 +168,12 @@ public:
         if (!signatureReadable)
             return false;
         std::memcpy(out, signature, 4);
+        return true;
+    }
+    bool GetSystemDiskGuid(uint8_t out[16]) override {
+        if (!guidReadable)
+            return false;
+        std::memcpy(out, guid, 16);
         return true;
     }
     bool IsTaskbarPresent() override {

@@ -282,19 +282,22 @@ TEST(BackupPossible, NeedsASourceNoLargerThanItsTarget) {
     EXPECT_FALSE(model.isBackupPossible(onlyPort2));
 }
 
-TEST(SystemDisk, MatchesTheSignatureOfAListedPort) {
+TEST(SystemDisk, MatchesTheGptDiskGuidOfAListedPort) {
     ScriptedLibrary lib;
     COstrelRaidAPI model(lib);
+    lib.guidReadable = true;
     DISK_MBR_ENTRY entry{};
     entry.port = 1;
-    entry.flags = 2;  // only the second image is valid
-    std::memcpy(entry.secondImage + 440, lib.signature, 4);
+    entry.flags = 2;  // only the second image, LBA 1, is valid
+    std::memcpy(entry.secondImage, "EFI PART", 8);
+    std::memcpy(entry.secondImage + 56, lib.guid, 16);
+    std::memcpy(entry.firstImage + 440, lib.signature, 4);  // not valid: no match
     lib.mbrs = {entry};
     const uint8_t port1[] = {1};
     const uint8_t port0[] = {0};
     EXPECT_TRUE(model.involvesSystemDisk(0, 1, port1));
     EXPECT_FALSE(model.involvesSystemDisk(0, 1, port0));
-    lib.signatureReadable = false;
+    lib.guidReadable = false;
     EXPECT_FALSE(model.involvesSystemDisk(0, 1, port1));
 }
 
