@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QTemporaryDir>
+
 #include <clocale>
+#include <cstdlib>
+#include <string>
 
 #include "ostrel_raid_api.h"
 #include "record_builder.h"
@@ -191,10 +195,39 @@ TEST(SwappedString, SwapsPairsTrimsAndEndsAtTheFirstNul) {
     EXPECT_EQ(out.size(), 40);
 }
 
+// German numbers, in Qt and in the C library, for the life of the object. A
+// fresh machine may have no locale but C; the German one is then compiled
+// into a folder of its own (from the sources of the locales package).
+class GermanNumbers {
+public:
+    GermanNumbers() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        if (std::setlocale(LC_NUMERIC, kName) || !folder_.isValid())
+            return;
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + folder_.filePath(kName).toStdString() +
+                                    "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0) {
+            ::setenv("LOCPATH", folder_.path().toLocal8Bit().constData(), 1);
+            std::setlocale(LC_NUMERIC, kName);
+        }
+    }
+    ~GermanNumbers() {
+        std::setlocale(LC_NUMERIC, "C");
+        if (folder_.isValid() && qgetenv("LOCPATH") == folder_.path().toLocal8Bit())
+            ::unsetenv("LOCPATH");
+        QLocale::setDefault(saved_);
+    }
+    static bool inTheCLibrary() { return std::string(std::localeconv()->decimal_point) == ","; }
+
+private:
+    static constexpr const char* kName = "de_DE.UTF-8";
+    const QLocale saved_;
+    QTemporaryDir folder_;
+};
+
 TEST(CapacityText, TwoDecimalsWithADecimalPointInAnyLocale) {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const char* savedC = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const GermanNumbers german;
+    ASSERT_TRUE(GermanNumbers::inTheCLibrary()) << "no German locale, and localedef could not make one";
     const struct {
         uint8_t flag;
         uint32_t value;
@@ -208,9 +241,6 @@ TEST(CapacityText, TwoDecimalsWithADecimalPointInAnyLocale) {
         EXPECT_EQ(COstrelRaidAPI::capacityText(c.flag, c.value, out), static_cast<int32_t>(strlen(c.expected)));
         EXPECT_EQ(out, QString::fromLatin1(c.expected));
     }
-    if (savedC)
-        std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(saved);
 }
 
 TEST(DiskSpaceInRaids, ReportsTheLiveMembershipsAndNeverWraps) {
