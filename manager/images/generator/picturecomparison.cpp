@@ -158,8 +158,11 @@ QString compareFiles(const QString& drawnPath, const QString& committedPath)
 {
     const QByteArray drawnBytes = fileBytes(drawnPath);
     const QByteArray committedBytes = fileBytes(committedPath);
-    if (committedBytes.isEmpty() || drawnBytes == committedBytes) {
-        return committedBytes.isEmpty() ? QStringLiteral("cannot be read") : QString();
+    if (committedBytes.isEmpty()) {
+        return QStringLiteral("cannot be read");
+    }
+    if (drawnBytes == committedBytes) {
+        return {};
     }
     const QString suffix = QFileInfo(committedPath).suffix().toLower();
     if (suffix != u"bmp" && suffix != u"png" && suffix != u"ico") {
