@@ -195,32 +195,43 @@ TEST(SwappedString, SwapsPairsTrimsAndEndsAtTheFirstNul) {
     EXPECT_EQ(out.size(), 40);
 }
 
-// German numbers, in Qt and in the C library, for the life of the object. A
-// fresh machine may have no locale but C; the German one is then compiled
-// into a folder of its own (from the sources of the locales package).
+// German numbers, in Qt and in the C library, for the life of the object.
+// A fresh Linux machine may have no locale but C; the German one is then
+// compiled into a folder of its own (from the sources of the locales package).
 class GermanNumbers {
 public:
     GermanNumbers() {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        if (std::setlocale(LC_NUMERIC, kName) || !folder_.isValid())
+        if (useGermanNumbers())
             return;
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + folder_.filePath(kName).toStdString() +
+#ifdef Q_OS_LINUX
+        const std::string command = "localedef -i de_DE -f UTF-8 '" +
+                                    folder_.filePath(QStringLiteral("de_DE.UTF-8")).toStdString() +
                                     "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) {
-            ::setenv("LOCPATH", folder_.path().toLocal8Bit().constData(), 1);
-            std::setlocale(LC_NUMERIC, kName);
+        if (folder_.isValid() && std::system(command.c_str()) == 0) {
+            qputenv("LOCPATH", folder_.path().toLocal8Bit());
+            useGermanNumbers();
         }
+#endif
     }
     ~GermanNumbers() {
         std::setlocale(LC_NUMERIC, "C");
         if (folder_.isValid() && qgetenv("LOCPATH") == folder_.path().toLocal8Bit())
-            ::unsetenv("LOCPATH");
+            qunsetenv("LOCPATH");
         QLocale::setDefault(saved_);
     }
     static bool inTheCLibrary() { return std::string(std::localeconv()->decimal_point) == ","; }
 
 private:
-    static constexpr const char* kName = "de_DE.UTF-8";
+    // The German locale's name in the C libraries of Linux and Windows.
+    static bool useGermanNumbers() {
+        for (const char* name : {"de_DE.UTF-8", "de-DE", "German_Germany"}) {
+            if (std::setlocale(LC_NUMERIC, name))
+                return true;
+        }
+        return false;
+    }
+
     const QLocale saved_;
     QTemporaryDir folder_;
 };
