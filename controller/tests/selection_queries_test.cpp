@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QTemporaryDir>
+
 #include <clocale>
+#include <cstdlib>
+#include <string>
 
 #include "ostrel_raid_api.h"
 #include "record_builder.h"
@@ -202,10 +206,50 @@ TEST(SwappedString, SwapsPairsTrimsAndEndsAtTheFirstNul) {
     EXPECT_EQ(out.size(), 40);
 }
 
+// German numbers, in Qt and in the C library, for the life of the object.
+// A fresh Linux machine may have no locale but C; the German one is then
+// compiled into a folder of its own (from the sources of the locales package).
+class GermanNumbers {
+public:
+    GermanNumbers() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        if (useGermanNumbers())
+            return;
+#ifdef Q_OS_LINUX
+        const std::string command = "localedef -i de_DE -f UTF-8 '" +
+                                    folder_.filePath(QStringLiteral("de_DE.UTF-8")).toStdString() +
+                                    "' >/dev/null 2>&1";
+        if (folder_.isValid() && std::system(command.c_str()) == 0) {
+            qputenv("LOCPATH", folder_.path().toLocal8Bit());
+            useGermanNumbers();
+        }
+#endif
+    }
+    ~GermanNumbers() {
+        std::setlocale(LC_NUMERIC, "C");
+        if (folder_.isValid() && qgetenv("LOCPATH") == folder_.path().toLocal8Bit())
+            qunsetenv("LOCPATH");
+        QLocale::setDefault(saved_);
+    }
+    static bool inTheCLibrary() { return std::string(std::localeconv()->decimal_point) == ","; }
+
+private:
+    // The German locale's name in the C libraries of Linux and Windows.
+    static bool useGermanNumbers() {
+        for (const char* name : {"de_DE.UTF-8", "de-DE", "German_Germany"}) {
+            if (std::setlocale(LC_NUMERIC, name))
+                return true;
+        }
+        return false;
+    }
+
+    const QLocale saved_;
+    QTemporaryDir folder_;
+};
+
 TEST(CapacityText, TwoDecimalsWithADecimalPointInAnyLocale) {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const char* savedC = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const GermanNumbers german;
+    ASSERT_TRUE(GermanNumbers::inTheCLibrary()) << "no German locale, and localedef could not make one";
     const struct {
         uint8_t flag;
         uint32_t value;
@@ -219,9 +263,6 @@ TEST(CapacityText, TwoDecimalsWithADecimalPointInAnyLocale) {
         EXPECT_EQ(COstrelRaidAPI::capacityText(c.flag, c.value, out), static_cast<int32_t>(strlen(c.expected)));
         EXPECT_EQ(out, QString::fromLatin1(c.expected));
     }
-    if (savedC)
-        std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(saved);
 }
 
 TEST(DiskSpaceInRaids, ReportsTheLiveMembershipsAndNeverWraps) {

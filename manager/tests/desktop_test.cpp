@@ -107,8 +107,11 @@ TEST_F(Desktop, TheIconComesWhenTheNotificationAreaComesUpAfterAHiddenStart)
     EXPECT_EQ(window.trayIcon(), nullptr);
     TrayHost tray;
     ASSERT_TRUE(tray.started) << "trayer is missing: scripts/install-deps.sh installs it";
-    // One monitor cycle is six seconds; the first one ends at the latest then.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.trayIcon() != nullptr; }, 9000));
+    // Counted from when the area is up, however long trayer took to start.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
+    // The GUI thread's watch (a second) tells the monitor, whose next cycle
+    // (six seconds) offers the icon; a second cycle leaves room on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.trayIcon() != nullptr; }, 13000));
     EXPECT_TRUE(window.trayIcon() && window.trayIcon()->isVisible());
 }
 

@@ -8,7 +8,6 @@ namespace {
 constexpr DWORD kManagerWaitMs = 30000;
 // The monitor looks at the controllers every 6 s.
 constexpr DWORD kEventWaitMs = 30000;
-constexpr ULONGLONG kCloseLimitMs = 1000;
 
 struct WindowSearch {
     DWORD processId = 0;  // 0: any process
@@ -206,14 +205,13 @@ TEST_F(ManagerEndToEndTest, InstalledManagerRunsHandsOverAndEndsWithTheUninstall
     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }, 5000)) << "not brought forward";
     EXPECT_EQ(WaitForSingleObject(manager_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-    // The uninstall closes the manager, which ends in order within a second.
+    // The uninstall closes the manager, which ends in order (how fast it
+    // stops is measured by monitor_bench, not here).
     SetupSession uninstall(InstallPath(L"Uninstall\\setup.exe"), L"delpkg");
     ASSERT_TRUE(uninstall.WaitForWizard());
     uninstall.Click(IDC_START);
     ASSERT_TRUE(uninstall.WaitUntil([&] { return !IsWindowVisible(window); })) << "the manager was not closed";
-    const ULONGLONG closed = GetTickCount64();
     ASSERT_EQ(WaitForSingleObject(manager_, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_LE(GetTickCount64() - closed, kCloseLimitMs);
     DWORD exitCode = STILL_ACTIVE;
     GetExitCodeProcess(manager_, &exitCode);
     EXPECT_EQ(exitCode, 0u);
