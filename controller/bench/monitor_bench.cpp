@@ -1,6 +1,7 @@
 // The monitor's answer to a stop request, the GUI thread's longest wait to
 // copy the model's records during a scan, and the CPU time of one idle
-// monitor cycle.
+// monitor cycle. (The manager's answer to a stop request during its start-up
+// scan: manager/bench.)
 //
 // The drive set is sixteen emulated drives: two controllers presenting one
 // drive each and fourteen plain disks, so that a change of the drives leads
@@ -18,6 +19,7 @@
 #include "corvan_wire.h"
 #include "emulated_backend.h"
 #include "library_state.h"
+#include "sixteen_drives.h"
 #include "worker_threads.h"
 
 namespace {
@@ -25,21 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void NoSleep(unsigned) {}
-
-emu::DriveSet SixteenDrives() {
-    emu::DriveSet set;
-    emu::DiskSpec disk;
-    for (int c = 0; c < 2; ++c) {
-        set.addController();
-        disk.serial = "PORT" + std::to_string(c);
-        set.plugDisk(c, 0, disk, c);
-    }
-    for (int n = 2; n < emu::kDriveCount; ++n) {
-        disk.serial = "PLAIN" + std::to_string(n);
-        set.addPlainDisk(disk, n);
-    }
-    return set;
-}
 
 // The model over the library over the sixteen drives, enumerated once.
 class Session {
