@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "signal_disposition.h"
 #include "sixteen_drives.h"
 #include "state_file.h"
 
@@ -50,17 +50,6 @@ pid_t startManager(const Folder& stateDir, const Folder& session) {
     return pid;
 }
 
-// Whether the process has its handler for SIGTERM in place (a signal before
-// that would end it without any order).
-bool catchesTermination(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-    }
-    return false;
-}
-
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -79,7 +68,7 @@ void BM_StopDuringStartupScanWithReplySleeps(benchmark::State& state) {
     int point = 0;
     for (auto _ : state) {
         const pid_t manager = startManager(stateDir, session);
-        while (!catchesTermination(manager))
+        while (!catchesSignal(manager, SIGTERM))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(point++ * kStepMs % kSpanMs));
         const auto start = Clock::now();

@@ -5,8 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <QApplication>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "manager_startup.h"
 #include "quit_on_signal.h"
 #include "shell_test_support.h"
+#include "signal_disposition.h"
 #include "state_file.h"
 
 namespace {
@@ -68,7 +68,9 @@ TEST(ManagerProgram, StartsOnAnEmulatedSetAndQuitsInOrder)
                       *argument ? QStringList{QLatin1String(argument)} : QStringList{});
         ASSERT_TRUE(manager.waitForStarted());
         EXPECT_FALSE(manager.waitForFinished(1500)) << manager.readAllStandardError().toStdString();
-        ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
+        const auto pid = static_cast<pid_t>(manager.processId());
+        ASSERT_TRUE(QTest::qWaitFor([pid] { return catchesSignal(pid, SIGTERM); }, 10000));
+        ::kill(pid, SIGTERM);
         ASSERT_TRUE(manager.waitForFinished(5000));
         EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(manager.exitCode(), 0) << argument;
