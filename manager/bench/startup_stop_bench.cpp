@@ -50,6 +50,17 @@ pid_t startManager(const Folder& stateDir, const Folder& session) {
     return pid;
 }
 
+// False when the process ended before it set up its handler.
+bool waitUntilItCatchesTermination(pid_t pid) {
+    while (!catchesSignal(pid, SIGTERM)) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -68,8 +79,10 @@ void BM_StopDuringStartupScanWithReplySleeps(benchmark::State& state) {
     int point = 0;
     for (auto _ : state) {
         const pid_t manager = startManager(stateDir, session);
-        while (!catchesSignal(manager, SIGTERM))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!waitUntilItCatchesTermination(manager)) {
+            state.SkipWithError("the manager ended at its start");
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(point++ * kStepMs % kSpanMs));
         const auto start = Clock::now();
         ::kill(manager, SIGTERM);
