@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QWindow>
 
 #include "configurationpage.h"
 #include "eventlogpage.h"
@@ -317,6 +318,11 @@ void OstrelRaidMgrDlg::mouseReleaseEvent(QMouseEvent*)
 
 void OstrelRaidMgrDlg::setVisible(bool visible)
 {
+    if (!visible && isVisible() && windowHandle()) {
+        // Shown again without a position of its own, the window would be
+        // placed anew by the window manager, around any pop-up that came.
+        windowHandle()->setPosition(windowHandle()->position());
+    }
     if (m_trayIcon && trayAvailable()) {
         m_closeAction->setEnabled(visible);
         m_openAction->setEnabled(!visible);

@@ -63,6 +63,19 @@ void SkinButton::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
+// No leave event comes for a pointer that a hidden window left behind.
+void SkinButton::hideEvent(QHideEvent* event)
+{
+    showFace(normalPixmap);
+    QAbstractButton::hideEvent(event);
+}
+
+void SkinButton::showEvent(QShowEvent* event)
+{
+    showFace(normalPixmap);
+    QAbstractButton::showEvent(event);
+}
+
 void SkinButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "event_log.h"
@@ -108,12 +109,17 @@ void EventLogPage::appendPendingEvents()
     if (entries.isEmpty())
         return;
     int n = m_table->rowCount();
+    const bool refill = n == 0;
     for (const EventLogEntry& entry : entries) {
         m_table->insertRow(n);
         setRowTexts(n, QStringList{tr("%1").arg(n + 1)} + entryTexts(EventLog::asWritten(entry)));
         ++n;
     }
     m_table->resizeColumnsToContents();
+    if (refill) {
+        // The table kept where the user had scrolled the cleared lines to.
+        m_table->horizontalScrollBar()->setValue(m_table->horizontalScrollBar()->minimum());
+    }
     if (!m_clearButton->isEnabled())
         setButtonsEnabled(true);
 }

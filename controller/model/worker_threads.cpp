@@ -155,6 +155,8 @@ bool StateMonitorThread::pollControllers() {
             return false;
         report.push_back(record);
     }
+    if (!forEachController([](int controller) { g_RaidAPI.refreshRebuildPercents(controller); }))
+        return false;
 
     if (report.empty()) {
         refreshSmartData();
@@ -208,13 +210,17 @@ bool StateMonitorThread::emitReport(bool ok, std::vector<CORVAN_EVENTINFO> repor
 }
 
 void StateMonitorThread::refreshSmartData() {
-    if (!g_RaidAPI.smartRefreshDue())
-        return;
+    if (g_RaidAPI.smartRefreshDue())
+        forEachController([](int controller) { g_RaidAPI.refreshSmartData(controller); });
+}
+
+bool StateMonitorThread::forEachController(const std::function<void(int)>& read) {
     for (int controller = 0; controller < g_RaidAPI.controllerCount(); ++controller) {
         if (stopRequested())
-            return;
-        g_RaidAPI.refreshSmartData(controller);
+            return false;
+        read(controller);
     }
+    return true;
 }
 
 // --- ConfigureRaidThread --------------------------------------------------------------

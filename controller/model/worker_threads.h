@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -63,6 +64,8 @@ private:
     bool bringRecordUpToDate(int controller, int32_t kind, const CONTROLLER_EVENT events[], int32_t count);
     bool emitReport(bool ok, std::vector<CORVAN_EVENTINFO> report);
     void refreshSmartData();
+    // Runs `read` for each controller; false when a stop request came first.
+    bool forEachController(const std::function<void(int)>& read);
 
     int m_trayAttempts = 1;
     mutable QMutex m_stopMutex;

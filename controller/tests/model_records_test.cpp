@@ -268,6 +268,7 @@ TEST_P(ReadsDuringALibraryCall, NeitherWaitNorSeeAPartialPicture) {
         model.supportedRaidLevels(0, levels);
         model.takePendingEvents();
         model.appDir();
+        EXPECT_EQ(model.rebuildPercent(0, 0), -1);  // the Mirror does not rebuild
         EXPECT_EQ(model.currentController(), 0);
         EXPECT_EQ(model.currentRaid(), 0);
         EXPECT_EQ(model.controllerCount(), 2);

@@ -34,6 +34,7 @@ public:
     std::map<int, std::deque<ScriptedEvents>> pendingEvents;  // per controller, one per poll
     std::deque<bool> taskbar;                // one per IsTaskbarPresent, then the last one
     int32_t raidCapacity = 4242;
+    int32_t rebuildPercent = 50;             // of a readable controller
     bool configResult = true;
     std::vector<corvan::DISK_MBR_ENTRY> mbrs;
     bool signatureReadable = true;
@@ -115,7 +116,7 @@ public:
     }
     int32_t GetRebuildPercent(int c, int slot) override {
         note(QStringLiteral("GetRebuildPercent(%1,%2)").arg(c).arg(slot));
-        return readable(c) ? 50 : -1;
+        return readable(c) ? rebuildPercent : -1;
     }
     bool PollControllerEvents(int c, int32_t* kind) override {
         note(QStringLiteral("PollControllerEvents(%1)").arg(c));

@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedState{"present_member_on_a_port_without_disk.json", "controllers[0].raids[0].members[0]"},
                       DamagedState{"raid_level_beyond_a_byte.json", "controllers[0].raids[0].level"},
                       DamagedState{"raid_level_unknown.json", "controllers[0].raids[0]: RAID level 9"},
-                      DamagedState{"cut_short.json", "parse error"}),
+                      DamagedState{"cut_short.json", "parse error"},
+                      DamagedState{"number_beyond_a_double.json", "'1e400' at line 1, column 49"}),
     [](const auto& info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
