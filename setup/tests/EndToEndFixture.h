@@ -32,6 +32,7 @@ inline bool Is32BitProgram()
 
 struct MediaOptions {
     std::string ini;       // empty: the settings file that the build ships
+    bool manager = true;
     bool serviceInstaller = true;
     bool brandingPicture = false;
     bool aboutPicture = false;
@@ -116,8 +117,12 @@ protected:
         else
             WriteTextFile(media + L"setup.ini", options.ini);
         CopyFileOrFail(built + L"Application\\libwinpthread-1.dll", media + L"Application\\libwinpthread-1.dll");
-        CopyFileOrFail(options.managerProgram.empty() ? standIns + L"manager_standin.exe" : options.managerProgram,
-                       media + L"Application\\" + kManagerFile);
+        const std::wstring manager = media + L"Application\\" + kManagerFile;
+        if (options.manager)
+            CopyFileOrFail(options.managerProgram.empty() ? standIns + L"manager_standin.exe" : options.managerProgram,
+                           manager);
+        else
+            DeleteFileW(manager.c_str());
         if (options.serviceInstaller)
             CopyFileOrFail(standIns + L"service_standin.exe", media + L"Application\\TolmerSetup.exe");
         if (options.brandingPicture)
@@ -185,11 +190,11 @@ protected:
     }
 
     // The stand-ins' records of one kind ("service", "manager"), waiting up
-    // to 10 s for count of them: they are started without waiting.
-    std::vector<std::string> StandInLines(const std::string& kind, size_t count)
+    // to waitMs for count of them: they are started without waiting.
+    std::vector<std::string> StandInLines(const std::string& kind, size_t count, DWORD waitMs = 10000)
     {
         std::vector<std::string> lines;
-        for (int tries = 0; tries < 100; ++tries) {
+        for (DWORD waited = 0; waited < waitMs; waited += 100) {
             lines.clear();
             for (const std::string& line : SplitLines(ReadTextFile(logFile_)))
                 if (line.rfind(kind + "|", 0) == 0 || line == kind)

@@ -209,6 +209,7 @@ struct FailureCase {
     UINT heading;
     std::vector<std::wstring> messageBoxes;
     bool endWithEnter;
+    bool manager = true;
 };
 
 void PrintTo(const FailureCase& test, std::ostream* out)
@@ -227,6 +228,7 @@ TEST_P(FailedRunTest, ShowsTheFailureHeading)
     ReportWindowsNT6(test.windowsNT6);
     MediaOptions options;
     options.serviceInstaller = test.serviceInstaller;
+    options.manager = test.manager;
     options.ini = test.ini;
     SetupSession wizard(BuildMedia(options) + L"setup.exe", test.parameters);
     ASSERT_TRUE(wizard.WaitForWizard());
@@ -252,6 +254,8 @@ const FailureCase kFailureCases[] = {
      {L"Fail to install the service!"}, false},
     {"UninstallWithoutInstallFolder", L"delpkg", false, true, "[Customized_Setting]\r\nAPPFolderName=\r\n",
      kTextRemoveFailedHeading, {}, true},
+    {"InstallWithoutTheManager", L"", true, true, "", kTextInstallFailedHeading,
+     {L"Fail to copy CORVANRaidSetup.exe into the install folder!"}, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailureCases),
