@@ -80,6 +80,10 @@ protected:
     {
         CleanMachine();
         DeleteTree(scratch_);
+        if (machineVersionSet_ && savedMachineVersion_)
+            WriteRegistryString(HKEY_CURRENT_USER, kWineSettingsKey, L"Version", *savedMachineVersion_);
+        else if (machineVersionSet_)
+            DeleteRegistryValue(HKEY_CURRENT_USER, kWineSettingsKey, L"Version");
     }
 
     void CleanMachine()
@@ -100,6 +104,17 @@ protected:
     {
         const wchar_t* version = nt6 ? L"win7" : (Is32BitProgram() ? L"winxp" : L"winxp64");
         WriteRegistryString(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\setup.exe", L"Version", version);
+    }
+
+    // The Windows version of the whole machine ("win8", "win10"), which
+    // every program is told as that Windows would tell it; put back after
+    // the test.
+    void SetMachineVersion(const wchar_t* version)
+    {
+        if (!machineVersionSet_)
+            savedMachineVersion_ = ReadRegistryString(HKEY_CURRENT_USER, kWineSettingsKey, L"Version");
+        machineVersionSet_ = true;
+        WriteRegistryString(HKEY_CURRENT_USER, kWineSettingsKey, L"Version", version);
     }
 
     std::wstring BuildMedia(const MediaOptions& options = {})
@@ -257,6 +272,8 @@ protected:
         EXPECT_EQ(uninstall->arguments, L"delpkg");
     }
 
+    static constexpr const wchar_t* kWineSettingsKey = L"Software\\Wine";
+
     std::wstring scratch_;
     std::wstring logFile_;
     std::wstring programsFolder_;
@@ -264,4 +281,6 @@ protected:
     std::wstring registryBase_;
     std::wstring desktop_;
     std::wstring startMenuFolder_;
+    bool machineVersionSet_ = false;
+    std::optional<std::wstring> savedMachineVersion_;
 };

@@ -261,6 +261,52 @@ const FailureCase kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct MachineVersionCase {
+    const char* name;
+    const wchar_t* version;
+    bool startupValue;
+    std::vector<std::wstring> messageBoxes;
+};
+
+void PrintTo(const MachineVersionCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class MachineVersionTest : public WizardTest, public ::testing::WithParamInterface<MachineVersionCase> {};
+
+// The media carry no service installer. The setup program takes its path
+// from the version that the machine reports to it, nothing forced: from
+// Windows 10 on the start-up value, before it the service installer.
+TEST_P(MachineVersionTest, InstallTakesThePathOfTheReportedVersion)
+{
+    const MachineVersionCase& test = GetParam();
+    SetMachineVersion(test.version);
+    MediaOptions options;
+    options.serviceInstaller = false;
+
+    SetupRunResult run = RunWizardToEnd(BuildMedia(options) + L"setup.exe", L"");
+
+    EXPECT_EQ(run.exitCode, test.startupValue ? 0u : 1u);
+    EXPECT_EQ(BoxTexts(run.messageBoxes), test.messageBoxes);
+    ExpectUninstallEntry();
+    if (test.startupValue) {
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
+        ExpectShortcuts();
+    } else {
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), std::nullopt);
+        EXPECT_FALSE(PathExists(DesktopLink()));
+    }
+}
+
+const MachineVersionCase kMachineVersionCases[] = {
+    {"Windows8", L"win8", false, {L"Fail to install the service!"}},
+    {"Windows10", L"win10", true, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, MachineVersionTest, ::testing::ValuesIn(kMachineVersionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class EndBeforeTheRunTest : public WizardTest, public ::testing::WithParamInterface<int> {};
 
 // One setup at a time: a second one ends at once without a word; and a
