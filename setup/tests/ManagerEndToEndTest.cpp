@@ -99,6 +99,22 @@ void Screenshot(HWND window, const std::wstring& name)
     SaveScreenPart(rect, std::wstring(folder) + L"\\" + name + L".bmp");
 }
 
+// The manifest that a program carries, empty when it has none.
+std::string ManifestOf(const std::wstring& program)
+{
+    HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return {};
+    std::string manifest;
+    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+        const auto* text = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        if (text)
+            manifest.assign(text, SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    return manifest;
+}
+
 class ManagerEndToEndTest : public SetupEndToEndTest {
 protected:
     void SetUp() override
@@ -221,6 +237,14 @@ TEST_F(ManagerEndToEndTest, InstalledManagerRunsHandsOverAndEndsWithTheUninstall
     uninstall.Click(IDOK);
     EXPECT_EQ(uninstall.WaitForExit(), std::optional<DWORD>(0));
     EXPECT_FALSE(PathExists(InstallPath(kManagerFile)));
+}
+
+// Windows 10 and 11 tell the manager their own version only when its
+// manifest names them.
+TEST_F(ManagerEndToEndTest, ManagerDeclaresTheWindowsVersionsItKnows)
+{
+    const std::string manifest = ManifestOf(FromBuildPath(SETUP_MEDIA_DIR) + L"\\Application\\" + kManagerFile);
+    EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos) << manifest;
 }
 
 }  // namespace
