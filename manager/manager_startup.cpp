@@ -82,6 +82,9 @@ int runManager(const QStringList& arguments)
     g_RaidAPI.setShowAtStart(!startsHidden(arguments));
 
     OstrelRaidMgrDlg window;
+    // A second start looks for the window itself, which the toolkit would
+    // otherwise make only when it is first shown: not yet after a hidden start.
+    window.winId();
     window.setVisible(g_RaidAPI.showAtStart());
     return QApplication::exec();
 }

@@ -247,4 +247,40 @@ TEST_F(ManagerEndToEndTest, ManagerDeclaresTheWindowsVersionsItKnows)
     EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos) << manifest;
 }
 
+// At logon the start-up value starts the manager hidden; a second start
+// then brings its window up. The install runs through the wizard on the
+// Windows version the machine reports, with media as they ship: without
+// the service installer.
+TEST_F(ManagerEndToEndTest, HiddenStartFromTheStartupValueComesUpForASecondStart)
+{
+    Emulator(L"init");
+    MediaOptions options;
+    options.managerProgram = FromBuildPath(SETUP_MEDIA_DIR) + L"\\Application\\" + kManagerFile;
+    options.serviceInstaller = false;
+    SetupSession wizard(BuildMedia(options) + L"setup.exe", L"");
+    ASSERT_TRUE(wizard.WaitForWizard());
+    wizard.Click(IDC_START);
+    ASSERT_TRUE(wizard.WaitUntil([&] { return wizard.Visible(IDOK); }));
+    wizard.Click(IDC_LAUNCH);
+    ASSERT_TRUE(wizard.WaitUntil([&] { return !wizard.Checked(IDC_LAUNCH); }, 5000));
+    wizard.Click(IDOK);
+    EXPECT_EQ(wizard.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(wizard.MessageBoxes().empty());
+    ASSERT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
+
+    manager_ = StartProcess(InstallPath(kManagerFile), L"min");
+    ASSERT_TRUE(manager_);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindManagerWindow()) != nullptr; }, kManagerWaitMs))
+        << "the hidden manager has no window that a second start could find";
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    SetupRunResult second = RunAndAnswer(InstallPath(kManagerFile), L"", kManagerWaitMs);
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 1u);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }, 5000)) << "not brought forward";
+    EXPECT_EQ(WaitForSingleObject(manager_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    Screenshot(window, L"manager-after-hidden-start");
+}
+
 }  // namespace
