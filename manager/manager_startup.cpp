@@ -13,6 +13,7 @@
 #include "mainwindow.h"
 #include "ostrel_raid_api.h"
 #include "sector_journal.h"
+#include "skinfont.h"
 #include "system_drives.h"
 #include "transport.h"
 
@@ -81,6 +82,7 @@ int runManager(const QStringList& arguments)
     g_RaidAPI.timeStampFile(1);
     g_RaidAPI.setShowAtStart(!startsHidden(arguments));
 
+    useSansFallbackByDefault();
     OstrelRaidMgrDlg window;
     // A second start looks for the window itself, which the toolkit would
     // otherwise make only when it is first shown: not yet after a hidden start.

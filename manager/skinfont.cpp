@@ -1,13 +1,35 @@
 #include "skinfont.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+
+QStringList sansFallbackFamilies()
+{
+    return {QStringLiteral("Tahoma"),
+            QStringLiteral("Segoe UI"),
+            QStringLiteral("Arial"),
+            QStringLiteral("Liberation Sans"),
+            QStringLiteral("DejaVu Sans"),
+            QStringLiteral("Noto Sans"),
+            QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+}
+
+QFont withSansFallback(QFont font)
+{
+    QStringList families = font.families();
+    for (const QString& family : sansFallbackFamilies()) {
+        if (!families.contains(family)) {
+            families.append(family);
+        }
+    }
+    font.setFamilies(families);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
 
 QStringList skinFontFamilies()
 {
-    QStringList families = {QStringLiteral("Verdana"), QStringLiteral("Tahoma"),
-                            QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
-    families.removeDuplicates();
-    return families;
+    return withSansFallback(QFont(QStringLiteral("Verdana"))).families();
 }
 
 QString skinFontFaceList()
@@ -17,7 +39,10 @@ QString skinFontFaceList()
 
 QFont skinFont(int pointSize, QFont::Weight weight)
 {
-    QFont font(skinFontFamilies(), pointSize, weight);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    return withSansFallback(QFont(QStringLiteral("Verdana"), pointSize, weight));
+}
+
+void useSansFallbackByDefault()
+{
+    QApplication::setFont(withSansFallback(QApplication::font()));
 }

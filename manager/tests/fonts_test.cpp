@@ -1,8 +1,9 @@
-// The faces that the windows' texts ask for: Verdana, and where a machine
-// lacks it further faces that end in a sans one. What a machine then draws
-// depends on its fonts; what the texts ask for does not.
+// The faces that the windows' texts ask for: each names sans faces after
+// its own, for machines that lack it. What a machine then draws depends on
+// its fonts; what the texts ask for does not.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,7 +22,6 @@
 #include "messagewindow.h"
 #include "setupdialog.h"
 #include "shell_test_support.h"
-#include "skinbutton.h"
 #include "skinfont.h"
 
 namespace {
@@ -30,9 +31,9 @@ struct FaceRequest {
     QStringList families;
 };
 
-// The families of every text under root that asks for Verdana: the
-// widgets' fonts, the cells of tables and trees, the faces of rich texts
-// and the font-family of style sheets.
+// The families of every text under root: the widgets' fonts, the cells of
+// tables and trees, the faces of rich texts and the font-family of style
+// sheets.
 class FaceRequests
 {
 public:
@@ -54,7 +55,7 @@ public:
 private:
     void note(const std::string& where, const QStringList& families)
     {
-        if (families.contains(QStringLiteral("Verdana"))) {
+        if (!families.isEmpty()) {
             requests.push_back({where, families});
         }
     }
@@ -109,33 +110,65 @@ private:
     std::vector<FaceRequest> requests;
 };
 
-TEST(SkinFont, VerdanaThenTahomaThenTheSystemsOwnSansFace)
+TEST(SkinFont, VerdanaThenTahomaThenOtherSansFacesAndTheSystemsOwn)
 {
     const QFont font = skinFont(9, QFont::Bold);
     const QStringList families = font.families();
     ASSERT_GE(families.size(), 2);
     EXPECT_EQ(families.at(0), QStringLiteral("Verdana"));
     EXPECT_EQ(families.at(1), QStringLiteral("Tahoma"));
-    EXPECT_EQ(families.last(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_TRUE(families.contains(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()));
     EXPECT_EQ(font.styleHint(), QFont::SansSerif);
     EXPECT_EQ(skinFontFaceList(), families.join(QStringLiteral(", ")));
 }
 
+// A font keeps its own face first, also one of the stand-ins, and names
+// each face once.
+TEST(SkinFont, StandInsFollowAFontsOwnFace)
+{
+    for (const char* own : {"Courier", "Segoe UI", "DejaVu Sans"}) {
+        const QStringList families = withSansFallback(QFont(QString::fromLatin1(own))).families();
+        EXPECT_EQ(families.first(), QString::fromLatin1(own));
+        EXPECT_EQ(families.count(QString::fromLatin1(own)), 1) << own;
+        for (const QString& standIn : sansFallbackFamilies()) {
+            EXPECT_TRUE(families.contains(standIn)) << own << ": " << standIn.toStdString();
+        }
+    }
+}
+
+// The windows as the start-up leaves them.
 class WindowFonts : public ModelOverEmulator
 {
 protected:
     void SetUp() override
     {
         ModelOverEmulator::SetUp();
+        useSansFallbackByDefault();
         install(mirrorSet());
         // A line for the event log page's table.
         QFile log(g_RaidAPI.eventLogPath());
         ASSERT_TRUE(log.open(QIODevice::WriteOnly));
         log.write("Controller 1;2024/01/02 03:04:05;Info;Disk0 is plugged.\r\n");
     }
+    void TearDown() override
+    {
+        QApplication::setFont(defaultFont);
+        ModelOverEmulator::TearDown();
+    }
+
+    static bool namesEveryStandIn(const QStringList& families)
+    {
+        const QStringList standIns = sansFallbackFamilies();
+        return std::all_of(standIns.begin(), standIns.end(),
+                           [&](const QString& family) { return families.contains(family); });
+    }
+
+    const QFont defaultFont = QApplication::font();
 };
 
-TEST_F(WindowFonts, EveryTextThatAsksForVerdanaAsksForTheWholeList)
+// Verdana where the skin asks for it, the default face elsewhere (the tray
+// menu, the trees, the headers); either with the stand-ins after it.
+TEST_F(WindowFonts, EveryTextNamesTheStandInsAfterItsFace)
 {
     QWidget owner;
     const struct {
@@ -152,11 +185,18 @@ TEST_F(WindowFonts, EveryTextThatAsksForVerdanaAsksForTheWholeList)
         const std::unique_ptr<QWidget> built = window.build();
         built->ensurePolished();
         const FaceRequests requests(*built);
-        EXPECT_FALSE(requests.found().empty()) << window.name;
+        int skinFaces = 0;
         for (const FaceRequest& request : requests.found()) {
-            EXPECT_EQ(request.families.join(QStringLiteral(", ")).toStdString(), skinFontFaceList().toStdString())
-                << window.name << ": " << request.where;
+            const std::string families = request.families.join(QStringLiteral(", ")).toStdString();
+            if (request.families.contains(QStringLiteral("Verdana"))) {
+                ++skinFaces;
+                EXPECT_EQ(families, skinFontFaceList().toStdString()) << window.name << ": " << request.where;
+            } else {
+                EXPECT_TRUE(namesEveryStandIn(request.families)) << window.name << ": " << request.where << ": "
+                                                                  << families;
+            }
         }
+        EXPECT_GT(skinFaces, 0) << window.name;
     }
 }
 
