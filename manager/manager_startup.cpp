@@ -14,6 +14,7 @@
 #include "ostrel_raid_api.h"
 #include "quit_on_signal.h"
 #include "sector_journal.h"
+#include "skinfont.h"
 #include "system_drives.h"
 #include "transport.h"
 
@@ -99,7 +100,11 @@ int runManager(const QStringList& arguments)
     g_RaidAPI.timeStampFile(1);
     g_RaidAPI.setShowAtStart(!startsHidden(arguments));
 
+    useSansFallbackByDefault();
     OstrelRaidMgrDlg window;
+    // A second start looks for the window itself, which the toolkit would
+    // otherwise make only when it is first shown: not yet after a hidden start.
+    window.winId();
     window.setVisible(g_RaidAPI.showAtStart());
     return QApplication::exec();
 }

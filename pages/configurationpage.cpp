@@ -14,6 +14,7 @@
 #include "pagedialogs.h"
 #include "setupdialog.h"
 #include "shapedbutton.h"
+#include "skinfont.h"
 #include "status_text_tables.h"
 
 namespace {
@@ -28,7 +29,7 @@ const char kLabelStyle[] =
 const char kHeaderStyle[] =
     "QHeaderView::section {background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 "
     "#505050, stop: 0.6 #434343, stop:1 #656565);color: white;border: 1px solid #6c6c6c;font-family: "
-    "\"Verdana\";font-size: 8pt;}";
+    "%1;font-size: 8pt;}";
 const char* const kPicturePaths[ConfigurationPage::kPictureCount] = {
     ":/Images/Raid_mask.bmp",        ":/Images/Raid0_normal.bmp",    ":/Images/Raid0_click.bmp",
     ":/Images/Raid0_rollover.bmp",   ":/Images/Raid1_normal.bmp",    ":/Images/Raid1_click.bmp",
@@ -105,9 +106,9 @@ ConfigurationPage::ConfigurationPage(QPixmap* background, unsigned char controll
 {
     if (g_RaidAPI.hasControllers())
         m_controllerCount = g_RaidAPI.copyRecords(m_records);
-    const QFont font(QStringLiteral("Verdana"), 9, QFont::Bold);
-    m_titleLabel = new QLabel(tr("<h3><font face=Verdana color=blue>%1 Configuration</font></h3>").arg("Ferrant"),
-                              this);
+    const QFont font = skinFont(9, QFont::Bold);
+    m_titleLabel = new QLabel(
+        tr("<h3><font face=\"%2\" color=blue>%1 Configuration</font></h3>").arg("Ferrant", skinFontFaceList()), this);
     m_titleLabel->setGeometry(35, 8, 300, 24);
     m_titleLabel->show();
     m_controllerCombo = new QComboBox(this);
@@ -197,7 +198,7 @@ void ConfigurationPage::createHelpLabels()
                                modeSize.height());
     m_modePicture->hide();
     m_helpLabel = new QLabel(this);
-    m_helpLabel->setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Normal));
+    m_helpLabel->setFont(skinFont(8));
     m_helpLabel->setWordWrap(true);
     m_helpLabel->hide();
 }
@@ -241,7 +242,7 @@ void ConfigurationPage::createTable()
     m_configTable->setColumnWidth(0, 40);
     setTableWidths(120, 118, 118);
     m_configTable->setStyleSheet(QStringLiteral("background-color: #98CACB"));
-    m_configTable->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle));
+    m_configTable->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle).arg(skinFontFaceList()));
     m_configTable->setGeometry(180, (size.height() - 75) / 2 + 34, size.width() - 211, 57);
     m_configTable->show();
 }
@@ -251,7 +252,7 @@ void ConfigurationPage::createPushButtons()
     const QSize size = m_background ? m_background->size() : QSize(609, 391);
     const int wb = m_pictures[16].width();
     const int wl = m_pictures[19].width();
-    const QFont font(QStringLiteral("Verdana"), 9, QFont::Bold);
+    const QFont font = skinFont(9, QFont::Bold);
     auto make = [&](const QString& text, const QString& tip, QRect where) {
         auto* button = new QPushButton(text, this);
         button->setFont(font);
@@ -423,7 +424,7 @@ void ConfigurationPage::addTableRow(const QStringList& texts, const QColor& colo
         auto* item = new QTableWidgetItem(texts.value(c));
         item->setFlags(Qt::ItemIsEnabled);
         if (!texts.value(c).isEmpty()) {
-            item->setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Normal));
+            item->setFont(skinFont(8));
             item->setTextAlignment(Qt::AlignCenter);
             item->setForeground(QBrush(color));
         }
