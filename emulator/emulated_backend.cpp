@@ -1,10 +1,11 @@
 #include "emulated_backend.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "drive_io.h"
+#include "environment.h"
+#include "files.h"
 
 namespace emu {
 
@@ -128,11 +129,22 @@ std::unique_ptr<corvan::OpenDrive> EmulatedBackend::openPath(const std::string& 
 
 std::string EmulatedBackend::devicePath(int number) const { return kDevicePrefix + std::to_string(number); }
 
-bool EmulatedBackend::systemDiskSignature(uint8_t out[4]) {
+bool EmulatedBackend::readSystemDiskSector(uint64_t lba, Sector& out) {
     const std::unique_ptr<corvan::OpenDrive> drive = open(0);
+    return drive && drive->readAt(static_cast<int64_t>(lba * kSectorBytes), out.data(), out.size());
+}
+
+bool EmulatedBackend::systemDiskSignature(uint8_t out[4]) {
     Sector lba0{};
-    if (!drive || !drive->readAt(0, lba0.data(), lba0.size())) return false;
+    if (!readSystemDiskSector(0, lba0)) return false;
     std::memcpy(out, lba0.data() + corvan::kDiskSignatureOffset, 4);
+    return true;
+}
+
+bool EmulatedBackend::systemDiskLba1(uint8_t out[512]) {
+    Sector lba1{};
+    if (!readSystemDiskSector(1, lba1)) return false;
+    std::memcpy(out, lba1.data(), lba1.size());
     return true;
 }
 
@@ -212,9 +224,9 @@ void EmulatedBackend::resetCounters() {
 }
 
 std::unique_ptr<EmulatedBackend> backendFromEnvironment() {
-    const char* dir = std::getenv(kStateDirVariable);
-    if (!dir || !*dir) return nullptr;
-    return std::make_unique<EmulatedBackend>(std::filesystem::path(dir));
+    const auto dir = corvan::EnvironmentValue(kStateDirVariable);
+    if (!dir || dir->empty()) return nullptr;
+    return std::make_unique<EmulatedBackend>(corvan::PathFromUtf8(*dir));
 }
 
 }  // namespace emu

@@ -42,6 +42,7 @@ public:
     std::string devicePath(int number) const override;
     // The emulated system runs from drive 0.
     bool systemDiskSignature(uint8_t out[4]) override;
+    bool systemDiskLba1(uint8_t out[512]) override;
 
     // Changes the drive set (under the directory's lock, saved afterwards).
     void modify(const std::function<void(DriveSet&)>& change);
@@ -60,6 +61,7 @@ private:
     void beginAccess();
     void endAccess();
 
+    bool readSystemDiskSector(uint64_t lba, Sector& out);
     bool read(int number, int64_t offset, void* buffer, size_t length);
     bool write(int number, int64_t offset, const void* buffer, size_t length);
     bool smartReceive(int number, const corvan::SMART_IN_PARAMS& in, uint8_t* out, size_t outSize);

@@ -1,5 +1,6 @@
 #include "state_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <concepts>
@@ -10,6 +11,8 @@
 #include <vector>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "files.h"
@@ -472,7 +475,50 @@ DriveSetData fromJson(const json& j) {
 namespace {
 
 [[noreturn]] void failWithErrno(const std::string& what, const std::filesystem::path& file) {
-    throw StateError(what + " " + file.string() + ": " + std::strerror(errno));
+    throw StateError(what + " " + corvan::Utf8FromPath(file) + ": " + std::strerror(errno));
+}
+
+// Takes in the text without keeping anything: only where the parser gave up.
+class StoppingPlace : public nlohmann::json_sax<json> {
+public:
+    std::size_t charactersRead = 0;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&, const json::exception&) override {
+        charactersRead = position;
+        return false;
+    }
+};
+
+// "line L, column C" of the last character the parser read, counted as in
+// its own parse errors.
+std::string placeOfParseFailure(const std::string& text) {
+    StoppingPlace place;
+    json::sax_parse(text, &place);
+    const std::string_view read(text.data(), std::min(place.charactersRead, text.size()));
+    const size_t lastBreak = read.rfind('\n');
+    const size_t column = lastBreak == std::string_view::npos ? read.size() : read.size() - lastBreak - 1;
+    const auto line = std::count(read.begin(), read.end(), '\n') + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+json parseState(const std::string& text) {
+    try {
+        return json::parse(text);
+    } catch (const json::out_of_range& e) {  // a number beyond a double's range comes without its place
+        throw StateError(std::string(e.what()) + " at " + placeOfParseFailure(text));
+    }
 }
 
 }  // namespace
@@ -492,10 +538,11 @@ DriveSet StateDirectory::load() const {
     const auto file = stateFile();
     std::ifstream in(file);
     if (!in) failWithErrno("cannot read", file);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     try {
-        return DriveSet(fromJson(json::parse(in)));
+        return DriveSet(fromJson(parseState(text)));
     } catch (const std::exception& e) {  // the text, a field or the set as a whole
-        throw StateError(file.string() + ": " + e.what());
+        throw StateError(corvan::Utf8FromPath(file) + ": " + e.what());
     }
 }
 
@@ -512,7 +559,7 @@ void StateDirectory::save(const DriveSet& set) const {
     }
     std::error_code error;
     std::filesystem::rename(temporary, file, error);
-    if (error) throw StateError("cannot replace " + file.string() + ": " + error.message());
+    if (error) throw StateError("cannot replace " + corvan::Utf8FromPath(file) + ": " + error.message());
 }
 
 FileStamp StateDirectory::stamp() const {

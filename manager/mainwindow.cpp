@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QWindow>
 
 #include "configurationpage.h"
 #include "eventlogpage.h"
@@ -210,6 +211,7 @@ void OstrelRaidMgrDlg::connectPages()
     connect(this, &OstrelRaidMgrDlg::InfoChanged, m_configurationPage, &ConfigurationPage::slotRefreshGUIData);
     connect(this, &OstrelRaidMgrDlg::InfoChanged, m_eventLogPage, &EventLogPage::slotRefreshGUIData);
     connect(this, &OstrelRaidMgrDlg::RebuildDataChanged, m_raidDiskPage, &RaidDiskPage::slotUpdateRebuildProgress);
+    connect(m_configurationPage, &ConfigurationPage::EventLogged, m_eventLogPage, &EventLogPage::appendPendingEvents);
 }
 
 void OstrelRaidMgrDlg::settleTrayAtStart()
@@ -234,6 +236,8 @@ void OstrelRaidMgrDlg::connectMonitor()
             &OstrelRaidMgrDlg::slotUpdateControllerState);
     connect(&m_monitor, &StateMonitorThread::RebuildProgressChanged, this,
             &OstrelRaidMgrDlg::slotUpdateRebuildingProgress);
+    connect(&m_monitor, &StateMonitorThread::cycleEnded, m_configurationPage,
+            &ConfigurationPage::slotMonitorCycleEnded);
 }
 
 SkinButton* OstrelRaidMgrDlg::titleButton(int index) const
@@ -314,6 +318,11 @@ void OstrelRaidMgrDlg::mouseReleaseEvent(QMouseEvent*)
 
 void OstrelRaidMgrDlg::setVisible(bool visible)
 {
+    if (!visible && isVisible() && windowHandle()) {
+        // Shown again without a position of its own, the window would be
+        // placed anew by the window manager, around any pop-up that came.
+        windowHandle()->setPosition(windowHandle()->position());
+    }
     if (m_trayIcon && trayAvailable()) {
         m_closeAction->setEnabled(visible);
         m_openAction->setEnabled(!visible);

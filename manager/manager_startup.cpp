@@ -12,7 +12,9 @@
 #include "machine_lock.h"
 #include "mainwindow.h"
 #include "ostrel_raid_api.h"
+#include "quit_on_signal.h"
 #include "sector_journal.h"
+#include "skinfont.h"
 #include "system_drives.h"
 #include "transport.h"
 
@@ -60,6 +62,21 @@ void restoreCommandSectors(const QString& appDir)
     corvan::RestoreJournal();
 }
 
+// The first enumeration; false when a termination request came meanwhile.
+bool scanAtStart()
+{
+    int32_t found;
+    {
+        const StopScanOnTermination stopScan;
+        found = g_RaidAPI.enumerateControllers();
+    }
+    if (terminationRequested()) {
+        return false;
+    }
+    g_RaidAPI.setHasControllers(found > 0);
+    return true;
+}
+
 }  // namespace
 
 bool startsHidden(const QStringList& arguments)
@@ -77,11 +94,17 @@ int runManager(const QStringList& arguments)
     InstalledDrives drives;
     g_RaidAPI.setCommandSignature(corvan::wire::kSignatureWord);
     restoreCommandSectors(g_RaidAPI.appDir());
-    g_RaidAPI.setHasControllers(g_RaidAPI.enumerateControllers() > 0);
+    if (!scanAtStart()) {
+        return 0;  // asked to end during the scan: no window
+    }
     g_RaidAPI.timeStampFile(1);
     g_RaidAPI.setShowAtStart(!startsHidden(arguments));
 
+    useSansFallbackByDefault();
     OstrelRaidMgrDlg window;
+    // A second start looks for the window itself, which the toolkit would
+    // otherwise make only when it is first shown: not yet after a hidden start.
+    window.winId();
     window.setVisible(g_RaidAPI.showAtStart());
     return QApplication::exec();
 }

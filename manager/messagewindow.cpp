@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include "skinbutton.h"
+#include "skinfont.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void MessageWindow::buildText(bool centred)
 {
     const QSize size = pictures[Background].size();
     textLabel = new QLabel(messageText, this);
-    textLabel->setFont(QFont(QStringLiteral("Verdana"), 9, QFont::Bold));
+    textLabel->setFont(skinFont(9, QFont::Bold));
     textLabel->setWordWrap(true);
     textLabel->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     textLabel->setGeometry(65, 85, size.width() - 130, size.height() - 160);

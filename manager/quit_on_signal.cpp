@@ -5,22 +5,51 @@
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "library_state.h"
+
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+std::atomic<bool> g_terminationRequested{false};
+std::atomic<bool> g_stopScanOnSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and written in a signal handler");
 
-// Only what is safe inside a signal handler: one write to the pipe.
+// Only what is safe inside a signal handler: lock-free atomics and one
+// write to the pipe.
 void noteSignal(int)
 {
+    g_terminationRequested = true;
+    if (g_stopScanOnSignal) {
+        corvan::SetLibraryStop(true);
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
 }
 
 }  // namespace
+
+bool terminationRequested()
+{
+    return g_terminationRequested;
+}
+
+StopScanOnTermination::StopScanOnTermination()
+{
+    g_stopScanOnSignal = true;
+    if (g_terminationRequested) {
+        corvan::SetLibraryStop(true);  // it came before
+    }
+}
+
+StopScanOnTermination::~StopScanOnTermination()
+{
+    g_stopScanOnSignal = false;
+}
 
 void quitOnTerminationSignal()
 {
@@ -45,5 +74,15 @@ void quitOnTerminationSignal()
 #else
 
 void quitOnTerminationSignal() {}
+
+// Here a close request goes to the main window, which exists only after the
+// start-up scan.
+bool terminationRequested()
+{
+    return false;
+}
+
+StopScanOnTermination::StopScanOnTermination() = default;
+StopScanOnTermination::~StopScanOnTermination() = default;
 
 #endif

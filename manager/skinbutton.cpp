@@ -1,14 +1,15 @@
 #include "skinbutton.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPixmap>
+
+#include "skinfont.h"
 
 SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_MouseTracking);
-    setFont(QFont(QStringLiteral("Verdana"), 9, QFont::Bold, false));
+    setFont(skinFont(9, QFont::Bold));
     connect(this, &QAbstractButton::pressed, this, &SkinButton::slotPressed);
     connect(this, &QAbstractButton::released, this, &SkinButton::slotReleased);
     currentPixmap = nullptr;
@@ -61,6 +62,19 @@ void SkinButton::leaveEvent(QEvent* event)
 {
     showFace(normalPixmap);
     QAbstractButton::leaveEvent(event);
+}
+
+// No leave event comes for a pointer that a hidden window left behind.
+void SkinButton::hideEvent(QHideEvent* event)
+{
+    showFace(normalPixmap);
+    QAbstractButton::hideEvent(event);
+}
+
+void SkinButton::showEvent(QShowEvent* event)
+{
+    showFace(normalPixmap);
+    QAbstractButton::showEvent(event);
 }
 
 void SkinButton::paintEvent(QPaintEvent*)

@@ -14,6 +14,7 @@
 #include "pagedialogs.h"
 #include "setupdialog.h"
 #include "shapedbutton.h"
+#include "skinfont.h"
 #include "status_text_tables.h"
 
 namespace {
@@ -28,7 +29,7 @@ const char kLabelStyle[] =
 const char kHeaderStyle[] =
     "QHeaderView::section {background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 "
     "#505050, stop: 0.6 #434343, stop:1 #656565);color: white;border: 1px solid #6c6c6c;font-family: "
-    "\"Verdana\";font-size: 8pt;}";
+    "%1;font-size: 8pt;}";
 const char* const kPicturePaths[ConfigurationPage::kPictureCount] = {
     ":/Images/Raid_mask.bmp",        ":/Images/Raid0_normal.bmp",    ":/Images/Raid0_click.bmp",
     ":/Images/Raid0_rollover.bmp",   ":/Images/Raid1_normal.bmp",    ":/Images/Raid1_click.bmp",
@@ -67,6 +68,37 @@ void clearPendingPassword()
     g_RaidAPI.setPendingPassword(PendingPassword::None, zero, zero, zero);
 }
 
+// A set as a configuration request changes it: without its state, the
+// progress of a rebuild and which members are present.
+RAID_PORT setShape(RAID_PORT raid)
+{
+    raid.state = 0;
+    raid.attribute = 0;
+    raid.rebuildSlot = 0;
+    raid.rebuildPosition = 0;
+    for (corvan::RAID_MEMBER& member : raid.members) {
+        member.present = 0;
+        member.attribute = 0;
+    }
+    return raid;
+}
+
+bool sameRaidSets(const CONTROLLER_INFO& before, const CONTROLLER_INFO& after)
+{
+    RAID_LIST was = {};
+    RAID_LIST now = {};
+    const int count = g_RaidAPI.listRaids(before, &was);
+    if (g_RaidAPI.listRaids(after, &now) != count)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const RAID_PORT a = setShape(was.raids[i]);
+        const RAID_PORT b = setShape(now.raids[i]);
+        if (was.raidSlots[i] != now.raidSlots[i] || std::memcmp(&a, &b, sizeof a) != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ConfigurationPage::ConfigurationPage(QPixmap* background, unsigned char controller, QWidget* parent)
@@ -74,9 +106,9 @@ ConfigurationPage::ConfigurationPage(QPixmap* background, unsigned char controll
 {
     if (g_RaidAPI.hasControllers())
         m_controllerCount = g_RaidAPI.copyRecords(m_records);
-    const QFont font(QStringLiteral("Verdana"), 9, QFont::Bold);
-    m_titleLabel = new QLabel(tr("<h3><font face=Verdana color=blue>%1 Configuration</font></h3>").arg("Ferrant"),
-                              this);
+    const QFont font = skinFont(9, QFont::Bold);
+    m_titleLabel = new QLabel(
+        tr("<h3><font face=\"%2\" color=blue>%1 Configuration</font></h3>").arg("Ferrant", skinFontFaceList()), this);
     m_titleLabel->setGeometry(35, 8, 300, 24);
     m_titleLabel->show();
     m_controllerCombo = new QComboBox(this);
@@ -118,6 +150,7 @@ ConfigurationPage::ConfigurationPage(QPixmap* background, unsigned char controll
     createPushButtons();
     connect(&m_worker, &ConfigureRaidThread::UpdateFinishForBasicConfigure, this,
             &ConfigurationPage::slotUpdateFinish);
+    connect(&m_worker, &ConfigureRaidThread::RecordsReread, this, &ConfigurationPage::slotRecordsReread);
 }
 
 ConfigurationPage::~ConfigurationPage()
@@ -165,7 +198,7 @@ void ConfigurationPage::createHelpLabels()
                                modeSize.height());
     m_modePicture->hide();
     m_helpLabel = new QLabel(this);
-    m_helpLabel->setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Normal));
+    m_helpLabel->setFont(skinFont(8));
     m_helpLabel->setWordWrap(true);
     m_helpLabel->hide();
 }
@@ -209,7 +242,7 @@ void ConfigurationPage::createTable()
     m_configTable->setColumnWidth(0, 40);
     setTableWidths(120, 118, 118);
     m_configTable->setStyleSheet(QStringLiteral("background-color: #98CACB"));
-    m_configTable->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle));
+    m_configTable->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle).arg(skinFontFaceList()));
     m_configTable->setGeometry(180, (size.height() - 75) / 2 + 34, size.width() - 211, 57);
     m_configTable->show();
 }
@@ -219,7 +252,7 @@ void ConfigurationPage::createPushButtons()
     const QSize size = m_background ? m_background->size() : QSize(609, 391);
     const int wb = m_pictures[16].width();
     const int wl = m_pictures[19].width();
-    const QFont font(QStringLiteral("Verdana"), 9, QFont::Bold);
+    const QFont font = skinFont(9, QFont::Bold);
     auto make = [&](const QString& text, const QString& tip, QRect where) {
         auto* button = new QPushButton(text, this);
         button->setFont(font);
@@ -391,7 +424,7 @@ void ConfigurationPage::addTableRow(const QStringList& texts, const QColor& colo
         auto* item = new QTableWidgetItem(texts.value(c));
         item->setFlags(Qt::ItemIsEnabled);
         if (!texts.value(c).isEmpty()) {
-            item->setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Normal));
+            item->setFont(skinFont(8));
             item->setTextAlignment(Qt::AlignCenter);
             item->setForeground(QBrush(color));
         }
@@ -494,6 +527,7 @@ void ConfigurationPage::drawStatusChart(bool showCurrent, unsigned char, int, bo
 
 void ConfigurationPage::slotRefreshGUIData(bool)
 {
+    m_sent.stage = SentRequest::Closed;
     m_controllerCount = g_RaidAPI.copyRecords(m_records);
     if (g_RaidAPI.isConfiguring()) {
         g_RaidAPI.setConfiguring(0);
@@ -565,17 +599,58 @@ void ConfigurationPage::disableConfigButtons()
     m_passwordButton->setEnabled(false);
 }
 
-// A refused request changes nothing on the controller, so no controller
-// report comes to reload the page: reload it now and tell the user.
+void ConfigurationPage::sendRequest(const RAID_SETUP* list1, int count1, const RAID_SETUP* list2, int count2,
+                                    int operation)
+{
+    m_sent = {SentRequest::Sent, 0, m_controller, currentInfo()};
+    m_worker.setParams(m_controller, list1, count1, list2, count2, operation);
+    m_worker.start(QThread::InheritPriority);
+    disableConfigButtons();
+}
+
+// A failed write may have changed part of the configuration, and no
+// controller report may come: the worker has read the controller back, so
+// reload now and tell the user.
 void ConfigurationPage::slotUpdateFinish(bool ok, int)
 {
-    if (ok)
+    if (ok) {
+        if (m_sent.stage == SentRequest::Sent)
+            m_sent.stage = SentRequest::Written;
         return;
+    }
+    const uint8_t controller = m_sent.controller;
     slotRefreshGUIData(false);
-    const QString failed = QStringLiteral("The configuration failed. Nothing was changed.");
-    g_RaidAPI.logEvent({QDateTime::currentDateTime(), kLogWarning, failed,
-                        QStringLiteral("Controller %1").arg(m_controller)});
-    PageDialogs::warning(this, title(), failed);
+    reportFailure(controller, QStringLiteral("The configuration could not be completed."));
+}
+
+// The controller answers the configuration write with nothing, so a
+// request it does not carry out would leave the page waiting for a report.
+void ConfigurationPage::slotMonitorCycleEnded()
+{
+    if (m_sent.stage != SentRequest::Written || ++m_sent.cyclesSinceWrite < 2 || m_worker.isRunning())
+        return;
+    m_sent.stage = SentRequest::Rereading;
+    m_worker.setReread(m_sent.controller);
+    m_worker.start(QThread::InheritPriority);
+}
+
+void ConfigurationPage::slotRecordsReread(bool ok)
+{
+    if (m_sent.stage != SentRequest::Rereading)
+        return;  // a controller report has reloaded the page meanwhile
+    const SentRequest sent = m_sent;
+    slotRefreshGUIData(false);
+    if (ok && sameRaidSets(sent.before, m_records[sent.controller].info))
+        reportFailure(sent.controller, QStringLiteral("The controller did not carry out the configuration."));
+}
+
+void ConfigurationPage::reportFailure(uint8_t controller, const QString& text)
+{
+    // Named as the page names the controller.
+    const QString source = QStringLiteral("Controller %1").arg(controller + 1);
+    g_RaidAPI.logEvent({QDateTime::currentDateTime(), kLogWarning, text, source});
+    Q_EMIT EventLogged();
+    PageDialogs::warning(this, title(), text);
 }
 
 void ConfigurationPage::runPasswordDialog(SetupDialog& dialog)
@@ -669,9 +744,7 @@ void ConfigurationPage::requestDeletion(const RAID_LIST& raids, int count)
         PageDialogs::warning(this, title(), QStringLiteral("Detect no RAID!"));
         return;
     }
-    m_worker.setParams(m_controller, list1, records, nullptr, 0, ConfigureRaidThread::Delete);
-    m_worker.start(QThread::InheritPriority);
-    disableConfigButtons();
+    sendRequest(list1, records, nullptr, 0, ConfigureRaidThread::Delete);
 }
 
 void ConfigurationPage::requestCreation(const RAID_LIST& raids, int count)
@@ -701,9 +774,7 @@ void ConfigurationPage::requestCreation(const RAID_LIST& raids, int count)
             ++records;
         }
     }
-    m_worker.setParams(m_controller, list1, 1, records > 0 ? list2 : nullptr, records, ConfigureRaidThread::Create);
-    m_worker.start(QThread::InheritPriority);
-    disableConfigButtons();
+    sendRequest(list1, 1, records > 0 ? list2 : nullptr, records, ConfigureRaidThread::Create);
 }
 
 void ConfigurationPage::slotConfigureRaid()

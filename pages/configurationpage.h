@@ -54,6 +54,8 @@ public:
 
 Q_SIGNALS:
     void ControllerChanged(QByteArray key);
+    // The page wrote a line into the event log.
+    void EventLogged();
 
 public Q_SLOTS:
     void slotSelectRaid0();
@@ -68,6 +70,10 @@ public Q_SLOTS:
     void slotUpdateSelectedInfo(QByteArray key);
     void slotUpdateFinish(bool ok, int operation);
     void slotControllerChanged(int index);
+    // A monitor cycle has ended: after two without a reload since a request
+    // was written, the page reads the controller back itself.
+    void slotMonitorCycleEnded();
+    void slotRecordsReread(bool ok);
 
 private:
     void initImagePaths();
@@ -95,6 +101,8 @@ private:
     void requestDeletion(const RAID_LIST& raids, int count);
     void requestCreation(const RAID_LIST& raids, int count);
     bool takeMembers(const RAID_PORT& raid, RAID_SETUP& out) const;
+    void sendRequest(const RAID_SETUP* list1, int count1, const RAID_SETUP* list2, int count2, int operation);
+    void reportFailure(uint8_t controller, const QString& text);
     void runPasswordDialog(class SetupDialog& dialog);
     const CONTROLLER_INFO& currentInfo() const { return m_records[m_controller].info; }
 
@@ -122,4 +130,15 @@ private:
     bool m_constructing = true;
     bool m_comboMode = false;
     bool m_skipComboChange = false;
+
+    // A sent request until the next reload: how far it went, the monitor
+    // cycles ended since it was written, its controller and that
+    // controller's records before it.
+    struct SentRequest {
+        enum Stage { Closed, Sent, Written, Rereading } stage = Closed;
+        int cyclesSinceWrite = 0;
+        uint8_t controller = 0;
+        CONTROLLER_INFO before = {};
+    };
+    SentRequest m_sent;
 };

@@ -4,11 +4,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "event_log.h"
 #include "ostrel_raid_api.h"
 #include "pagedialogs.h"
+#include "skinfont.h"
 #include "status_text_tables.h"
 
 namespace {
@@ -24,7 +26,8 @@ const char kHeaderStyle[] =
 EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(parent), m_background(background)
 {
     const QSize size = m_background ? m_background->size() : QSize(609, 391);
-    m_title = new QLabel(QStringLiteral("<h3><font face=Verdana color=blue>Event Log</font></h3>"), this);
+    const QString title = QStringLiteral("<h3><font face=\"%1\" color=blue>Event Log</font></h3>");
+    m_title = new QLabel(title.arg(skinFontFaceList()), this);
     m_title->setGeometry(35, 8, 300, 24);
     m_title->show();
 
@@ -39,7 +42,7 @@ EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(paren
     m_table->setGeometry(0, 32, size.width() - 18, size.height() - 56);
     m_table->show();
 
-    const QFont font(QStringLiteral("Verdana"), 9, QFont::Bold);
+    const QFont font = skinFont(9, QFont::Bold);
     m_saveButton = new QPushButton(tr("&Save To File"), this);
     m_saveButton->setFont(font);
     m_saveButton->setToolTip(tr("Save the event logs to a file..."));
@@ -70,7 +73,7 @@ void EventLogPage::setButtonsEnabled(bool enabled)
 
 void EventLogPage::setRowTexts(int row, const QStringList& texts)
 {
-    const QFont font(QStringLiteral("Verdana"), 8, QFont::Normal);
+    const QFont font = skinFont(8);
     for (int c = 0; c < kColumnCount; ++c) {
         auto* item = new QTableWidgetItem(texts.value(c));
         item->setFont(font);
@@ -108,12 +111,17 @@ void EventLogPage::appendPendingEvents()
     if (entries.isEmpty())
         return;
     int n = m_table->rowCount();
+    const bool refill = n == 0;
     for (const EventLogEntry& entry : entries) {
         m_table->insertRow(n);
         setRowTexts(n, QStringList{tr("%1").arg(n + 1)} + entryTexts(EventLog::asWritten(entry)));
         ++n;
     }
     m_table->resizeColumnsToContents();
+    if (refill) {
+        // The table kept where the user had scrolled the cleared lines to.
+        m_table->horizontalScrollBar()->setValue(m_table->horizontalScrollBar()->minimum());
+    }
     if (!m_clearButton->isEnabled())
         setButtonsEnabled(true);
 }

@@ -9,6 +9,7 @@
 
 #include "chartrow.h"
 #include "diskchart.h"
+#include "skinfont.h"
 #include "status_text_tables.h"
 
 namespace {
@@ -68,9 +69,9 @@ QString field(const char* text, uint8_t length)
     return out;
 }
 
-QFont verdana8(bool bold)
+QFont cellFont(bool bold)
 {
-    return QFont(QStringLiteral("Verdana"), 8, bold ? QFont::Bold : QFont::Normal);
+    return skinFont(8, bold ? QFont::Bold : QFont::Normal);
 }
 
 // A Mirror of more than three members is shown as RAID 10.
@@ -126,7 +127,8 @@ void RaidDiskPage::copyModelRecords()
 void RaidDiskPage::createLayout()
 {
     const QSize size = m_background ? m_background->size() : QSize(609, 391);
-    m_title = new QLabel(tr("<h3><font face=Verdana color=blue>%1 Information</font></h3>").arg("Ferrant"), this);
+    m_title = new QLabel(
+        tr("<h3><font face=\"%2\" color=blue>%1 Information</font></h3>").arg("Ferrant", skinFontFaceList()), this);
     m_title->setGeometry(35, 8, 300, 24);
     m_title->show();
 
@@ -209,7 +211,7 @@ void RaidDiskPage::buildTree(const QByteArray& key, bool fromConstructor, bool f
 void RaidDiskPage::showNoControllers()
 {
     resetTable();
-    m_caption->setFont(verdana8(true));
+    m_caption->setFont(cellFont(true));
     m_caption->setText(tr("Information"));
     m_table->insertRow(0);
     m_table->setRowHeight(0, kInfoRowHeight);
@@ -391,7 +393,7 @@ void RaidDiskPage::addTableRow(int row, const QStringList& texts, const QList<QC
     for (int column = 0; column < 3; ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
         item->setFlags(Qt::NoItemFlags);
-        item->setFont(verdana8(false));
+        item->setFont(cellFont(false));
         if (colors[column].isValid())
             item->setForeground(colors[column]);
         if (column == 0)
@@ -406,7 +408,7 @@ void RaidDiskPage::showItemInfo(const QByteArray& key)
         return;
     const int controller = keyByte(key, 1);
     resetTable();
-    m_caption->setFont(verdana8(true));
+    m_caption->setFont(cellFont(true));
     m_caption->setText(tr("Information"));
     if (controller >= corvan::kMaxControllers)
         return;
@@ -509,7 +511,7 @@ void RaidDiskPage::slotUpdateRebuildProgress(unsigned char controller, unsigned 
                              .arg(StatusTextTables::raidStatusName(stored.state))
                              .arg(g_RaidAPI.rebuildPercent(controller, raidSlot));
     auto* item = new QTableWidgetItem(text);
-    item->setFont(verdana8(false));
+    item->setFont(cellFont(false));
     item->setForeground(Qt::darkGreen);
     item->setFlags(Qt::NoItemFlags);
     m_table->setItem(1, 2, item);

@@ -10,6 +10,7 @@
 #include "ostrel_raid_api.h"
 #include "pagedialogs.h"
 #include "skinbutton.h"
+#include "skinfont.h"
 
 namespace {
 
@@ -86,16 +87,16 @@ void SetupDialog::createWidgets()
     m_titlePicture->setGeometry(130, 0, m_pictures[TitlePicture].width(), m_pictures[TitlePicture].height());
     m_titlePicture->show();
     m_titleLabel = new QLabel(this);
-    m_titleLabel->setFont(QFont(QStringLiteral("Verdana"), 10, QFont::Bold));
+    m_titleLabel->setFont(skinFont(10, QFont::Bold));
     m_titleLabel->setGeometry(65, 75, 150, 25);
     m_promptLabel = new QLabel(this);
-    m_promptLabel->setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Normal));
+    m_promptLabel->setFont(skinFont(8));
     m_promptLabel->setWordWrap(true);
     m_promptLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_promptLabel->setGeometry(65, 102, W - 136, 43);
     for (int k = 0; k < kFieldCount; ++k) {
         m_fieldLabels[k] = new QLabel(this);
-        m_fieldLabels[k]->setFont(QFont(QStringLiteral("Verdana"), 9, QFont::Bold));
+        m_fieldLabels[k]->setFont(skinFont(9, QFont::Bold));
         m_fieldLabels[k]->setAlignment(Qt::AlignCenter);
         m_fieldLabels[k]->setGeometry(68, 147 + 28 * k, 122, 23);
         m_fieldEdits[k] = new QLineEdit(this);

@@ -297,6 +297,7 @@ public:
     }
     std::vector<std::string> drivePaths() const override { return linux_drives::DrivePaths(); }
     bool systemDiskSignature(uint8_t out[4]) override { return linux_drives::ReadSystemDiskSignature(out); }
+    bool systemDiskLba1(uint8_t out[512]) override { return linux_drives::ReadSystemDiskSector(1, out); }
 };
 
 }  // namespace

@@ -8,12 +8,13 @@
 // of IDENTIFY data; an image file has nothing to answer it with.
 #include "drives_windows.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "corvan_records.h"
 #include "corvan_wire.h"
 #include "drive_list.h"
+#include "environment.h"
 #include "system_disk_windows.h"
 #include "system_drives.h"
 #include "windows_text.h"
@@ -26,6 +27,10 @@ namespace {
 
 constexpr size_t kSectorSize = wire::kSectorSize;
 constexpr const char* kDevicePrefix = "\\\\.\\";
+// The header of the answer (SENDCMDOUTPARAMS): the buffer size, then the
+// driver's and the drive's error bytes of DRIVERSTATUS.
+constexpr size_t kDriverErrorAt = 4;
+constexpr size_t kDriveErrorAt = 5;
 
 bool IsDevicePath(const std::string& path) { return path.rfind(kDevicePrefix, 0) == 0; }
 
@@ -94,15 +99,22 @@ bool WindowsDrive::smartReceive(const SMART_IN_PARAMS& in, uint8_t* out, size_t 
     if (!out || outSize < kSmartOutHeaderSize) return false;
     DWORD returned = 0;
     return ::DeviceIoControl(handle_, kSmartRcvDriveData, const_cast<SMART_IN_PARAMS*>(&in), sizeof in, out,
-                             static_cast<DWORD>(outSize), &returned, nullptr) != 0;
+                             static_cast<DWORD>(outSize), &returned, nullptr) != 0 &&
+           IsIdentifyAnswer(out, outSize, returned);
 }
 
 }  // namespace
 
+bool IsIdentifyAnswer(const uint8_t* out, size_t outSize, DWORD returned) {
+    if (outSize < kSmartOutHeaderSize || returned < outSize) return false;
+    if (out[kDriverErrorAt] != 0 || out[kDriveErrorAt] != 0) return false;
+    return std::any_of(out + kSmartOutHeaderSize, out + outSize, [](uint8_t b) { return b != 0; });
+}
+
 std::string PhysicalDrivePath(int number) { return kDevicePrefix + std::string("PhysicalDrive") + std::to_string(number); }
 
 std::vector<std::string> DrivePaths() {
-    if (const char* named = std::getenv(kDriveListVariable)) return ParseDriveList(named);
+    if (const auto named = EnvironmentValue(kDriveListVariable)) return ParseDriveList(*named);
     std::vector<std::string> paths;
     for (int number = 0; number < kMaxDrives; ++number) paths.push_back(PhysicalDrivePath(number));
     return paths;
@@ -133,6 +145,7 @@ public:
     }
     std::vector<std::string> drivePaths() const override { return windows_drives::DrivePaths(); }
     bool systemDiskSignature(uint8_t out[4]) override { return ReadSystemDiskSignature(out); }
+    bool systemDiskLba1(uint8_t out[512]) override { return ReadSystemDiskLba1(out); }
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,11 @@ std::string PhysicalDrivePath(int number);
 // The device paths of drives 0-15: the files or devices that CORVAN_DRIVES
 // names when it is set (drive_list.h), else the sixteen physical drives.
 std::vector<std::string> DrivePaths();
+
+// Whether the `returned` bytes of a SMART_RCV_DRIVE_DATA answer in `out`
+// are an identity: the whole `outSize` bytes came back, the driver and the
+// drive report no error, and the data is not all zero.
+bool IsIdentifyAnswer(const uint8_t* out, size_t outSize, DWORD returned);
 
 // Opens a physical drive or an image file for shared reading and writing;
 // null when it can't be opened so, with the system's error in `error`.

@@ -1,7 +1,8 @@
 // File services that the library and the emulator need and that differ
-// between operating systems: replacing a small file so that it survives a
-// crash or a power loss, an exclusive lock on a file shared by several
-// processes, and what tells one written version of a file from the next.
+// between operating systems: file names from the program's UTF-8 text,
+// replacing a small file so that it survives a crash or a power loss, an
+// exclusive lock on a file shared by several processes, and what tells one
+// written version of a file from the next.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,12 @@
 #include <string>
 
 namespace corvan {
+
+// The path that the UTF-8 text `text` names, and the text of a path. A path
+// made straight from a std::string would read it in the system's code page
+// on Windows, which names another file once a letter is not ASCII.
+std::filesystem::path PathFromUtf8(const std::string& text);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 // Replaces `dir`/`name` with `content` (making `dir` when missing) so that a
 // crash leaves either the old file or the new one, and the new one (in a

@@ -54,6 +54,10 @@ bool WriteAllAndSync(const std::string& path, const std::string& content) {
 
 }  // namespace
 
+fs::path PathFromUtf8(const std::string& text) { return fs::path(text); }
+
+std::string Utf8FromPath(const fs::path& path) { return path.string(); }
+
 bool ReplaceFileDurably(const std::string& dir, const std::string& name, const std::string& content) {
     MakeFolderDurably(dir);
     const std::string target = (fs::path(dir) / name).string();

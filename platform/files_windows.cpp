@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PathFromUtf8(const std::string& text) { return fs::path(WideFromUtf8(text)); }
-
 // What LockFileEx locks: the first byte, which the file need not have.
 constexpr DWORD kLockedBytes = 1;
 // FILETIME counts 100-nanosecond steps.
@@ -39,6 +37,10 @@ bool WriteAllAndFlush(const std::wstring& path, const std::string& content) {
 }
 
 }  // namespace
+
+fs::path PathFromUtf8(const std::string& text) { return fs::path(WideFromUtf8(text)); }
+
+std::string Utf8FromPath(const fs::path& path) { return Utf8FromWide(path.native()); }
 
 bool ReplaceFileDurably(const std::string& dir, const std::string& name, const std::string& content) {
     std::error_code ec;
@@ -68,12 +70,12 @@ ExclusiveFileLock::ExclusiveFileLock(const fs::path& path) {
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        failure_ = "cannot open the lock file " + path.string() + ": " + SystemErrorText(::GetLastError());
+        failure_ = "cannot open the lock file " + Utf8FromPath(path) + ": " + SystemErrorText(::GetLastError());
         return;
     }
     OVERLAPPED whole{};
     if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, kLockedBytes, 0, &whole)) {
-        failure_ = "cannot lock " + path.string() + ": " + SystemErrorText(::GetLastError());
+        failure_ = "cannot lock " + Utf8FromPath(path) + ": " + SystemErrorText(::GetLastError());
         ::CloseHandle(file);
         return;
     }

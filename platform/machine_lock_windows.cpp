@@ -4,6 +4,9 @@
 // still gives the lock. The mutex belongs to the thread that took it, so
 // threads of one process take turns as well.
 #include <windows.h>
+#include <sddl.h>
+
+#include <iostream>
 
 #include "machine_lock.h"
 #include "windows_text.h"
@@ -13,11 +16,34 @@ namespace corvan {
 namespace {
 
 constexpr const char* kSystemLockName = "Global\\CORVAN_DriveAccess";
+// The system and the administrators may do anything with the mutex; every
+// user who logged on may wait on it and release it, whoever made it.
+constexpr const wchar_t* kSharedMutexSecurity = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;AU)";
+
+// Makes the mutex `name` open to every user, or opens the one that exists.
+// One that grants less than full access (made by an elevated manager, or
+// with the default security of its maker) is opened for waiting alone,
+// which is all the lock needs. Null with the system's error otherwise.
+HANDLE OpenSharedMutex(const std::wstring& name) {
+    SECURITY_ATTRIBUTES shared{sizeof shared, nullptr, FALSE};
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kSharedMutexSecurity, SDDL_REVISION_1,
+                                                           &shared.lpSecurityDescriptor, nullptr);
+    HANDLE mutex = ::CreateMutexW(&shared, FALSE, name.c_str());
+    if (!mutex && ::GetLastError() == ERROR_ACCESS_DENIED) mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    const DWORD error = ::GetLastError();
+    if (shared.lpSecurityDescriptor) ::LocalFree(shared.lpSecurityDescriptor);
+    ::SetLastError(error);
+    return mutex;
+}
 
 class NamedMutexLock final : public MachineLock {
 public:
     NamedMutexLock(const std::string& name, unsigned waitMs)
-        : mutex_(::CreateMutexW(nullptr, FALSE, WideFromUtf8(name).c_str())), wait_(waitMs) {}
+        : name_(name), mutex_(OpenSharedMutex(WideFromUtf8(name))), wait_(waitMs) {
+        if (!mutex_)
+            std::cerr << "Drive lock: cannot open " << name_ << ": " << SystemErrorText(::GetLastError())
+                      << "; the drives are left alone.\n";
+    }
     ~NamedMutexLock() override {
         if (mutex_) ::CloseHandle(mutex_);
     }
@@ -27,11 +53,19 @@ public:
     bool acquire() override {
         if (!mutex_) return false;
         const DWORD result = ::WaitForSingleObject(mutex_, wait_);
-        return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return true;
+        if (result == WAIT_TIMEOUT)
+            std::cerr << "Drive lock: " << name_ << " is still taken after " << wait_
+                      << " ms; the drives are left alone this time.\n";
+        else
+            std::cerr << "Drive lock: cannot wait for " << name_ << ": " << SystemErrorText(::GetLastError())
+                      << "; the drives are left alone this time.\n";
+        return false;
     }
     void release() override { ::ReleaseMutex(mutex_); }
 
 private:
+    std::string name_;
     HANDLE mutex_;
     DWORD wait_;
 };

@@ -86,16 +86,22 @@ std::string SystemDiskPath() {
     return disk.empty() ? std::string() : "/dev/" + disk;
 }
 
-bool ReadSystemDiskSignature(uint8_t out[4]) {
+bool ReadSystemDiskSector(uint64_t lba, uint8_t out[kSystemSectorSize]) {
     const std::string path = SystemDiskPath();
     if (path.empty()) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    uint8_t lba0[512];
-    const bool read = ::pread(fd, lba0, sizeof lba0, 0) == static_cast<ssize_t>(sizeof lba0);
+    const off_t offset = static_cast<off_t>(lba * kSystemSectorSize);
+    const bool read = ::pread(fd, out, kSystemSectorSize, offset) == static_cast<ssize_t>(kSystemSectorSize);
     ::close(fd);
-    if (read) std::memcpy(out, lba0 + kDiskSignatureOffset, 4);
     return read;
+}
+
+bool ReadSystemDiskSignature(uint8_t out[4]) {
+    uint8_t lba0[kSystemSectorSize];
+    if (!ReadSystemDiskSector(0, lba0)) return false;
+    std::memcpy(out, lba0 + kDiskSignatureOffset, 4);
+    return true;
 }
 
 }  // namespace corvan::linux_drives

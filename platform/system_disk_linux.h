@@ -2,6 +2,7 @@
 // system mounted at "/", found from the mount table and sysfs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,6 +30,12 @@ std::string WholeDiskOf(const std::filesystem::path& sys, unsigned major, unsign
 // "/dev/<disk>" of the root file system; empty when it can't be found (a
 // root that is no block device, as in a container).
 std::string SystemDiskPath();
+
+constexpr size_t kSystemSectorSize = 512;
+
+// Sector `lba` of that disk, counted in 512-byte sectors as the drives of a
+// controller have them (a disk of larger sectors is on no controller).
+bool ReadSystemDiskSector(uint64_t lba, uint8_t out[kSystemSectorSize]);
 
 // Bytes 440-443 of that disk's LBA 0.
 bool ReadSystemDiskSignature(uint8_t out[4]);

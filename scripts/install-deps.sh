@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
     fdisk gdisk
+    # The capacity text test builds a German locale with localedef.
+    locales
     # The manager's desktop tests: an X server, a notification area, xcb.
     xvfb xauth trayer libxcb1-dev
 )

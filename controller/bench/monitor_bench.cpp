@@ -1,6 +1,7 @@
 // The monitor's answer to a stop request, the GUI thread's longest wait to
-// copy the model's records during a scan, and the CPU time of one idle
-// monitor cycle.
+// copy the model's records or read a rebuild percentage during a scan, and
+// the CPU time of one idle monitor cycle. (The manager's answer to a stop
+// request during its start-up scan: manager/bench.)
 //
 // The drive set is sixteen emulated drives: two controllers presenting one
 // drive each and fourteen plain disks, so that a change of the drives leads
@@ -18,6 +19,7 @@
 #include "corvan_wire.h"
 #include "emulated_backend.h"
 #include "library_state.h"
+#include "sixteen_drives.h"
 #include "worker_threads.h"
 
 namespace {
@@ -25,21 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void NoSleep(unsigned) {}
-
-emu::DriveSet SixteenDrives() {
-    emu::DriveSet set;
-    emu::DiskSpec disk;
-    for (int c = 0; c < 2; ++c) {
-        set.addController();
-        disk.serial = "PORT" + std::to_string(c);
-        set.plugDisk(c, 0, disk, c);
-    }
-    for (int n = 2; n < emu::kDriveCount; ++n) {
-        disk.serial = "PLAIN" + std::to_string(n);
-        set.addPlainDisk(disk, n);
-    }
-    return set;
-}
 
 // The model over the library over the sixteen drives, enumerated once.
 class Session {
@@ -155,12 +142,14 @@ void BM_StopDuringEnumerationWithReplySleeps(benchmark::State& state) {
 }
 BENCHMARK(BM_StopDuringEnumerationWithReplySleeps)->UseManualTime()->Iterations(17)->Unit(benchmark::kMillisecond);
 
-// The longest time the GUI thread waits to copy the records while the
-// monitor enumerates the sixteen drives. The copies come a little apart,
-// as the window's do, so that the figure is the wait for the lock and not
-// the reader's own time slice running out on a busy machine.
+// The longest time the GUI thread waits to copy the records, and to read a
+// set's rebuild percentage, while the monitor enumerates the sixteen
+// drives. The reads come a little apart, as the window's do, so that the
+// figure is the wait for the lock and not the reader's own time slice
+// running out on a busy machine.
 void measureLongestCopyWait(benchmark::State& state) {
     double longestMs = 0;
+    double longestPercentMs = 0;
     for (auto _ : state) {
         Session::changeDrives();
         std::atomic<bool> done = false;
@@ -170,14 +159,18 @@ void measureLongestCopyWait(benchmark::State& state) {
         });
         CONTROLLER_RECORD records[4];
         while (!done) {
-            const auto start = Clock::now();
+            auto start = Clock::now();
             g_RaidAPI.copyRecords(records);
             longestMs = std::max(longestMs, millisecondsSince(start));
+            start = Clock::now();
+            benchmark::DoNotOptimize(g_RaidAPI.rebuildPercent(0, 0));
+            longestPercentMs = std::max(longestPercentMs, millisecondsSince(start));
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         monitor.join();
     }
     state.counters["longest_wait_ms"] = longestMs;
+    state.counters["longest_rebuild_percent_wait_ms"] = longestPercentMs;
 }
 
 void BM_LongestAccessWaitDuringEnumeration(benchmark::State& state) {
@@ -187,7 +180,7 @@ void BM_LongestAccessWaitDuringEnumeration(benchmark::State& state) {
 BENCHMARK(BM_LongestAccessWaitDuringEnumeration)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same with the controllers' real reply sleeps, so that the scan takes
-// as long as on real drives (goal: the longest wait under 5 ms).
+// as long as on real drives (goal: either longest wait under 5 ms).
 void BM_LongestCopyWaitDuringScanWithReplySleeps(benchmark::State& state) {
     Session session(CorvanLibrary(), nullptr);
     measureLongestCopyWait(state);

@@ -87,6 +87,13 @@ public:
         (void)out;
         return false;
     }
+
+    // LBA 1 of that disk (where a GPT disk keeps its header); false when
+    // the disk is not known or can't be read.
+    virtual bool systemDiskLba1(uint8_t out[512]) {
+        (void)out;
+        return false;
+    }
 };
 
 // The backend the library uses. The program installs one before the first

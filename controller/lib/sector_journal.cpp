@@ -153,7 +153,7 @@ std::string FreeEntryName(const JournalEntry& entry) {
     for (int n = 1; n <= kMaxEntriesPerName; ++n) {
         const std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + kEntrySuffix;
         std::error_code ec;
-        if (!fs::exists(fs::path(g_journalDirectory) / name, ec) && !ec) return name;
+        if (!fs::exists(PathFromUtf8(g_journalDirectory) / name, ec) && !ec) return name;
     }
     return {};
 }
@@ -227,7 +227,7 @@ std::optional<JournalEntry> LoadEntry(const fs::path& path) {
 std::vector<fs::path> JournalFiles(const std::string& dir, const char* suffix) {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(PathFromUtf8(dir), ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == suffix) files.push_back(it->path());
     std::sort(files.begin(), files.end());
     return files;
@@ -243,7 +243,7 @@ std::optional<StoredEntry> FindEntry(const DriveNow& drive, uint32_t sector) {
     for (const auto& file : JournalFiles(g_journalDirectory, kEntrySuffix)) {
         const auto entry = LoadEntry(file);
         if (entry && entry->sector == sector && Compare(*entry, drive) == Match::Same)
-            return StoredEntry{file.filename().string(), *entry};
+            return StoredEntry{Utf8FromPath(file.filename()), *entry};
     }
     return std::nullopt;
 }
@@ -326,7 +326,7 @@ void ReportOutcome(std::ostream& report, const JournalEntry& entry, Outcome outc
         report << "Sector journal: " << where << " already holds its saved content.\n";
     else
         report << "Sector journal: left " << where << " alone (" << LeftReason(outcome)
-               << "); its saved content stays in " << file.string() << ".\n";
+               << "); its saved content stays in " << Utf8FromPath(file) << ".\n";
 }
 
 }  // namespace
@@ -373,14 +373,14 @@ JournalRestoreResult RestoreJournal(std::ostream& report) {
     for (const auto& file : JournalFiles(dir, kEntrySuffix)) {
         const auto entry = LoadEntry(file);
         if (!entry) {
-            report << "Sector journal: " << file.string() << " cannot be read; it is left in place.\n";
+            report << "Sector journal: " << Utf8FromPath(file) << " cannot be read; it is left in place.\n";
             ++result.left;
             continue;
         }
         const Outcome outcome = RestoreEntry(*entry);
         ReportOutcome(report, *entry, outcome, file);
         if (outcome == Outcome::Restored || outcome == Outcome::AlreadyBack) {
-            RemoveFileDurably(dir, file.filename().string());
+            RemoveFileDurably(dir, Utf8FromPath(file.filename()));
             ++result.restored;
         } else {
             ++result.left;

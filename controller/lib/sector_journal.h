@@ -27,8 +27,9 @@ namespace corvan {
 
 using SectorBytes = std::array<uint8_t, 512>;
 
-// The folder that holds the journal (created when first needed). Empty, the
-// default, turns journalling off: guarded exchanges then work without it.
+// The folder that holds the journal, in UTF-8 (created when first needed).
+// Empty, the default, turns journalling off: guarded exchanges then work
+// without it.
 void SetJournalDirectory(const std::string& path);
 const std::string& JournalDirectory();
 

@@ -46,6 +46,7 @@ bool Lib::SetSetupPassword(int controller, int raidSlot, const char* block) {
 
 int32_t Lib::GetDiskMbrs(int controller, DISK_MBR_ENTRY out[5]) { return corvan::GetDiskMbrs(controller, out); }
 bool Lib::GetSystemDiskSignature(uint8_t out[4]) { return corvan::GetSystemDiskSignature(out); }
+bool Lib::GetSystemDiskGuid(uint8_t out[16]) { return corvan::GetSystemDiskGuid(out); }
 bool Lib::IsTaskbarPresent() { return corvan::IsTaskbarPresent(); }
 
 int32_t Lib::UpdateFirmware(int controller, int reserved, int32_t length, const uint8_t* image) {

@@ -32,7 +32,10 @@ bool validController(int32_t controller) { return controller >= 0 && controller 
 
 COstrelRaidAPI g_RaidAPI;
 
-COstrelRaidAPI::COstrelRaidAPI(RaidLibrary& library) : m_library(&library) {}
+COstrelRaidAPI::COstrelRaidAPI(RaidLibrary& library) : m_library(&library) {
+    for (RebuildPercents& percents : m_rebuildPercents)
+        percents.fill(-1);
+}
 
 COstrelRaidAPI::~COstrelRaidAPI() {
     wipeSecret(&m_pendingPassword, sizeof m_pendingPassword);
@@ -165,9 +168,11 @@ bool COstrelRaidAPI::setRaidPassword(int32_t controller, uint8_t raidSlot, const
     return ok;
 }
 
-int32_t COstrelRaidAPI::rebuildPercent(int32_t controller, int32_t raidSlot) {
-    AccessLocker locker(m_accessMutex);
-    return m_library->GetRebuildPercent(controller, raidSlot);
+int32_t COstrelRaidAPI::rebuildPercent(int32_t controller, int32_t raidSlot) const {
+    if (!validController(controller) || raidSlot < 0 || raidSlot >= kRaidSlotCount)
+        return -1;
+    RecordLocker locker(m_recordMutex);
+    return m_rebuildPercents[controller][raidSlot];
 }
 
 int32_t COstrelRaidAPI::raidCapacity(const RAID_SETUP& request) {
@@ -204,14 +209,20 @@ int32_t COstrelRaidAPI::enumerateControllers() {
         return count;  // stopped part-way: the records stay as they were
     const int32_t kept = std::clamp(count, 0, static_cast<int32_t>(kMaxControllers));
     CONTROLLER_RECORD fresh[kMaxControllers] = {};
-    for (int32_t i = 0; i < kept; ++i) {
+    std::array<RebuildPercents, kMaxControllers> percents;
+    for (int32_t i = 0; i < kMaxControllers; ++i) {
+        percents[i].fill(-1);
+        if (i >= kept)
+            continue;
         fresh[i].info = found[i];
         readControllerStatus(i, &fresh[i].status);
         readSmartInto(i, fresh[i].info, fresh[i].smart);
+        percents[i] = readRebuildPercents(i, fresh[i].info);
     }
     RecordLocker records(m_recordMutex);
     m_count = kept;
     std::memcpy(m_records, fresh, sizeof m_records);
+    m_rebuildPercents = percents;
     return kept;
 }
 
@@ -227,6 +238,31 @@ bool COstrelRaidAPI::refreshController(int32_t controller) {
     RecordLocker records(m_recordMutex);
     m_records[controller] = fresh;
     return true;
+}
+
+void COstrelRaidAPI::refreshRebuildPercents(int32_t controller) {
+    if (!validController(controller))
+        return;
+    AccessLocker locker(m_accessMutex);
+    CONTROLLER_INFO info;
+    {
+        RecordLocker records(m_recordMutex);
+        info = m_records[controller].info;
+    }
+    const RebuildPercents fresh = readRebuildPercents(controller, info);
+    RecordLocker records(m_recordMutex);
+    m_rebuildPercents[controller] = fresh;
+}
+
+COstrelRaidAPI::RebuildPercents COstrelRaidAPI::readRebuildPercents(int32_t controller, const CONTROLLER_INFO& info) {
+    RebuildPercents percents;
+    percents.fill(-1);
+    for (int slot = 0; slot < kRaidSlotCount; ++slot) {
+        const RAID_PORT& raid = info.raids[slot];
+        if (IsRaidSet(raid) && (raid.state == kRaidRebuilding || raid.state == kRaidBackup))
+            percents[slot] = m_library->GetRebuildPercent(controller, slot);
+    }
+    return percents;
 }
 
 bool COstrelRaidAPI::readSmartData(int32_t controller, SMART_DATA out[5]) {

@@ -21,6 +21,7 @@
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QString>
+#include <array>
 #include <cstdint>
 
 #include "corvan_records.h"
@@ -135,7 +136,10 @@ public:
     bool configureRaid(uint8_t controller, int32_t count1, const RAID_SETUP list1[], int32_t count2,
                        const RAID_SETUP list2[], int32_t mode);
     bool setRaidPassword(int32_t controller, uint8_t raidSlot, const char password[8]);
-    int32_t rebuildPercent(int32_t controller, int32_t raidSlot);
+    // The rebuild percentage of a set as the last enumeration or monitor
+    // cycle read it (the controller is not asked); -1 when it could not be
+    // computed or the set does not rebuild.
+    int32_t rebuildPercent(int32_t controller, int32_t raidSlot) const;
     int32_t raidCapacity(const RAID_SETUP& request);
     bool readControllerStatus(int32_t controller, CONTROLLER_STATUS* out);
     int32_t updateFirmware(int32_t controller, int32_t reserved, int32_t length, const uint8_t* image);
@@ -144,6 +148,9 @@ public:
     // --- Record reading --------------------------------------------------------
     int32_t enumerateControllers();
     bool refreshController(int32_t controller);
+    // Asks the controller for the rebuild percentage of each of its sets
+    // that rebuilds or backs up, for rebuildPercent.
+    void refreshRebuildPercents(int32_t controller);
     bool readSmartData(int32_t controller, SMART_DATA out[5]);
     // readSmartData into the SMART part of the model's own record.
     bool refreshSmartData(int32_t controller);
@@ -168,6 +175,7 @@ public:
     bool isCurrentRaidRebuilding() const;
     bool isBackupPossible(const CONTROLLER_INFO& info) const;
     bool isSystemDiskSignature(const uint8_t image[512]);
+    bool isSystemDiskGuid(const uint8_t lba1[512]);
     bool involvesSystemDisk(int32_t controller, int32_t n, const uint8_t ports[]);
 
     // --- RAID planning ---------------------------------------------------------
@@ -190,6 +198,8 @@ private:
     const CONTROLLER_RECORD* recordOf(int32_t controller) const;
     // The SMART blocks of the RAID-member disks that `info` lists.
     bool readSmartInto(int32_t controller, const CONTROLLER_INFO& info, SMART_DATA out[5]);
+    using RebuildPercents = std::array<int32_t, corvan::kRaidSlotCount>;
+    RebuildPercents readRebuildPercents(int32_t controller, const CONTROLLER_INFO& info);
     void fallBackToController(SelectionKey& key);
     bool acceptRaidSelection(SelectionKey& key, const CONTROLLER_INFO& info);
 
@@ -206,6 +216,7 @@ private:
     uint8_t m_currentController = 0;
     uint8_t m_currentRaid = kNone;
     CONTROLLER_RECORD m_records[corvan::kMaxControllers] = {};
+    std::array<RebuildPercents, corvan::kMaxControllers> m_rebuildPercents;
     QList<EventLogEntry> m_pendingEvents;
     uint8_t m_spareBlock[64] = {};
     mutable QRecursiveMutex m_accessMutex;

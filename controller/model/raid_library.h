@@ -50,6 +50,7 @@ public:
     // System-disk check and the taskbar
     virtual int32_t GetDiskMbrs(int controller, corvan::DISK_MBR_ENTRY out[5]) = 0;
     virtual bool GetSystemDiskSignature(uint8_t out[4]) = 0;
+    virtual bool GetSystemDiskGuid(uint8_t out[16]) = 0;
     virtual bool IsTaskbarPresent() = 0;
 
     // Firmware update
@@ -81,6 +82,7 @@ public:
     bool SetSetupPassword(int controller, int raidSlot, const char* block) override;
     int32_t GetDiskMbrs(int controller, corvan::DISK_MBR_ENTRY out[5]) override;
     bool GetSystemDiskSignature(uint8_t out[4]) override;
+    bool GetSystemDiskGuid(uint8_t out[16]) override;
     bool IsTaskbarPresent() override;
     int32_t UpdateFirmware(int controller, int reserved, int32_t length, const uint8_t* image) override;
     uint32_t GetUpdateProgress() override;

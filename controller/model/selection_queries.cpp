@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ostrel_raid_api.h"
+#include "sysdisk.h"
 
 using namespace corvan;
 
@@ -273,6 +274,17 @@ bool COstrelRaidAPI::isSystemDiskSignature(const uint8_t image[512]) {
     return std::memcmp(image + 440, signature, sizeof signature) == 0;
 }
 
+bool COstrelRaidAPI::isSystemDiskGuid(const uint8_t lba1[512]) {
+    uint8_t systemGuid[kGuidSize] = {};
+    {
+        AccessLocker locker(m_accessMutex);
+        if (!m_library->GetSystemDiskGuid(systemGuid))
+            return false;
+    }
+    uint8_t guid[kGuidSize] = {};
+    return GptDiskGuid(lba1, guid) && std::memcmp(guid, systemGuid, sizeof guid) == 0;
+}
+
 bool COstrelRaidAPI::involvesSystemDisk(int32_t controller, int32_t n, const uint8_t ports[]) {
     AccessLocker locker(m_accessMutex);
     corvan::DISK_MBR_ENTRY entries[kPortCount] = {};
@@ -283,7 +295,7 @@ bool COstrelRaidAPI::involvesSystemDisk(int32_t controller, int32_t n, const uin
         if (!listed)
             continue;
         if (((entry.flags & 1) && isSystemDiskSignature(entry.firstImage)) ||
-            ((entry.flags & 2) && isSystemDiskSignature(entry.secondImage)))
+            ((entry.flags & 2) && isSystemDiskGuid(entry.secondImage)))
             return true;
     }
     return false;

@@ -102,6 +102,8 @@ bool StateMonitorThread::runCycle() {
     g_RaidAPI.setMonitorBusy(1);
     const bool goOn = reportDriveChange() && pollControllers();
     g_RaidAPI.setMonitorBusy(0);
+    if (goOn && !stopRequested())
+        Q_EMIT cycleEnded();
     return goOn;
 }
 
@@ -153,6 +155,8 @@ bool StateMonitorThread::pollControllers() {
             return false;
         report.push_back(record);
     }
+    if (!forEachController([](int controller) { g_RaidAPI.refreshRebuildPercents(controller); }))
+        return false;
 
     if (report.empty()) {
         refreshSmartData();
@@ -206,13 +210,17 @@ bool StateMonitorThread::emitReport(bool ok, std::vector<CORVAN_EVENTINFO> repor
 }
 
 void StateMonitorThread::refreshSmartData() {
-    if (!g_RaidAPI.smartRefreshDue())
-        return;
+    if (g_RaidAPI.smartRefreshDue())
+        forEachController([](int controller) { g_RaidAPI.refreshSmartData(controller); });
+}
+
+bool StateMonitorThread::forEachController(const std::function<void(int)>& read) {
     for (int controller = 0; controller < g_RaidAPI.controllerCount(); ++controller) {
         if (stopRequested())
-            return;
-        g_RaidAPI.refreshSmartData(controller);
+            return false;
+        read(controller);
     }
+    return true;
 }
 
 // --- ConfigureRaidThread --------------------------------------------------------------
@@ -231,12 +239,20 @@ void ConfigureRaidThread::setParams(uint8_t controller, const RAID_SETUP* list1,
                                     const RAID_SETUP* list2, int32_t count2, int32_t operation) {
     QMutexLocker locker(&m_requestMutex);
     clearRequest();
+    m_rereadOnly = false;
     m_controller = controller;
     m_count1 = list1 ? std::clamp<int32_t>(count1, 0, 5) : 0;
     m_count2 = list2 ? std::clamp<int32_t>(count2, 0, 5) : 0;
     std::copy(list1, list1 + m_count1, m_list1);
     std::copy(list2, list2 + m_count2, m_list2);
     m_operation = operation;
+}
+
+void ConfigureRaidThread::setReread(uint8_t controller) {
+    QMutexLocker locker(&m_requestMutex);
+    clearRequest();
+    m_rereadOnly = true;
+    m_controller = controller;
 }
 
 void ConfigureRaidThread::clearRequest() {
@@ -247,6 +263,21 @@ void ConfigureRaidThread::clearRequest() {
 }
 
 void ConfigureRaidThread::run() {
+    uint8_t controller;
+    bool rereadOnly;
+    {
+        QMutexLocker locker(&m_requestMutex);
+        controller = m_controller;
+        rereadOnly = m_rereadOnly;
+    }
+    if (rereadOnly)
+        Q_EMIT RecordsReread(g_RaidAPI.refreshController(controller));
+    else
+        runRequest(controller);
+    noteReleasing(static_cast<QThread*>(this));
+}
+
+void ConfigureRaidThread::runRequest(uint8_t controller) {
     g_RaidAPI.setConfiguring(1);
     int32_t operation;
     bool ok;
@@ -254,13 +285,16 @@ void ConfigureRaidThread::run() {
         QMutexLocker locker(&m_requestMutex);
         operation = m_operation;
         const int32_t mode = (operation == 1 || operation == 3) ? Create : Delete;
-        ok = g_RaidAPI.configureRaid(m_controller, m_count1, m_list1, m_count2, m_count2 > 0 ? m_list2 : nullptr,
-                                     mode);
+        ok = g_RaidAPI.configureRaid(controller, m_count1, m_list1, m_count2, m_count2 > 0 ? m_list2 : nullptr, mode);
         clearRequest();
     }
+    // A failed write may still have changed the controller (the names go
+    // before the block, and a block reported as not written may have
+    // arrived): read what it holds.
+    if (!ok)
+        g_RaidAPI.refreshController(controller);
     if (operation <= Delete)
         Q_EMIT UpdateFinishForBasicConfigure(ok, operation);
     else
         Q_EMIT UpdateFinishForAdvancedConfigure(ok, operation);
-    noteReleasing(static_cast<QThread*>(this));
 }

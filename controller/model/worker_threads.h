@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -48,6 +49,8 @@ Q_SIGNALS:
     void controllerStateChanged(bool ok, CORVAN_EVENTINFO* records, int count);
     void RebuildProgressChanged(unsigned char controller, unsigned char raidSlot);
     void createSystemTrayIcon();
+    // A cycle has ended (not emitted after a stop); its reports came before.
+    void cycleEnded();
 
 protected:
     void run() override;
@@ -61,6 +64,8 @@ private:
     bool bringRecordUpToDate(int controller, int32_t kind, const CONTROLLER_EVENT events[], int32_t count);
     bool emitReport(bool ok, std::vector<CORVAN_EVENTINFO> report);
     void refreshSmartData();
+    // Runs `read` for each controller; false when a stop request came first.
+    bool forEachController(const std::function<void(int)>& read);
 
     int m_trayAttempts = 1;
     mutable QMutex m_stopMutex;
@@ -86,18 +91,25 @@ public:
     // Takes at most five records of each list; list2 may be null.
     void setParams(uint8_t controller, const RAID_SETUP* list1, int32_t count1, const RAID_SETUP* list2,
                    int32_t count2, int32_t operation);
+    // The next run only re-reads the records of `controller` into the
+    // model and emits RecordsReread: how the page learns what a request
+    // that no report answered left on the controller.
+    void setReread(uint8_t controller);
 
 Q_SIGNALS:
     void UpdateFinishForBasicConfigure(bool ok, int operation);
     void UpdateFinishForAdvancedConfigure(bool ok, int operation);
+    void RecordsReread(bool ok);
 
 protected:
     void run() override;
 
 private:
     void clearRequest();
+    void runRequest(uint8_t controller);
 
     QMutex m_requestMutex;  // setParams against a running request
+    bool m_rereadOnly = false;
     uint8_t m_controller = 0;
     RAID_SETUP m_list1[5] = {};
     RAID_SETUP m_list2[5] = {};

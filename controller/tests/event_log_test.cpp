@@ -121,6 +121,22 @@ TEST_F(EventLogTest, TimeStampFile) {
     EXPECT_FALSE(model.timeStampFile(0));
 }
 
+// The manager's folder is the user's own data folder when the program's is
+// not writable, and so named with whatever letters the user's name has.
+TEST_F(EventLogTest, TheLogAndTheTimeStampLiveInAFolderOfAnyName) {
+    for (const QString& name : {QStringLiteral("J\u00fcrgen"), QStringLiteral("\u5c71\u7530")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        model.setAppDir(folder);
+        model.logEvent(entry(QStringLiteral("Controller 0"), QStringLiteral("kept")));
+        EXPECT_EQ(EventLog::readFile(model.eventLogPath()).size(), 1);
+        EXPECT_TRUE(model.timeStampFile(1));
+        EXPECT_TRUE(model.timeStampFile(0));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+    }
+}
+
 QDateTime g_moment;  // what the test clock reads
 
 // The time-stamp file and a log line written at moments whose day, month and

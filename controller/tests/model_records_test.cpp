@@ -114,6 +114,7 @@ TEST_F(ModelTest, SmartRefreshIsDueEveryTenthCall) {
 }
 
 TEST_F(ModelTest, ListsHoldDisksAndRealRaidSetsOnly) {
+    build::singleMember(lib.infos[0], 2, 2).existence = kSlotRaidSet;  // one member: still no set
     model.enumerateControllers();
     const CONTROLLER_RECORD record = recordOf(0);
     RAID_LIST raids;
@@ -172,16 +173,23 @@ TEST_F(ModelTest, FlagsAndSupportedLevels) {
     EXPECT_EQ(model.supportedRaidLevels(9, levels), 0);
 }
 
-// A reader copying the records while another thread refreshes them sees
+struct RecordWriteCase {
+    const char* name;
+    std::function<void(COstrelRaidAPI&)> operation;
+};
+
+class CopiesDuringAWrite : public ModelTest, public ::testing::WithParamInterface<RecordWriteCase> {};
+
+// A reader copying the records while another thread writes them sees
 // either the old or the new record, never a mixture.
-TEST_F(ModelTest, CopiesNeverSeeAHalfWrittenRecord) {
+TEST_P(CopiesDuringAWrite, NeverSeeAHalfWrittenRecord) {
     model.enumerateControllers();
     std::atomic<bool> done = false;
     std::thread writer([&] {
         for (int i = 0; i < 2000; ++i) {
             // Both snapshots are whole; only their contents differ.
             std::memset(lib.infos[0].devicePath, i % 2 ? 'a' : 'b', sizeof lib.infos[0].devicePath);
-            model.refreshController(0);
+            GetParam().operation(model);
         }
         done = true;
     });
@@ -193,6 +201,12 @@ TEST_F(ModelTest, CopiesNeverSeeAHalfWrittenRecord) {
     }
     writer.join();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, CopiesDuringAWrite,
+    ::testing::Values(RecordWriteCase{"Refresh", [](COstrelRaidAPI& m) { m.refreshController(0); }},
+                      RecordWriteCase{"Enumeration", [](COstrelRaidAPI& m) { m.enumerateControllers(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A library call that stops in the hook until the test lets it go.
 class HeldCall {
@@ -254,6 +268,7 @@ TEST_P(ReadsDuringALibraryCall, NeitherWaitNorSeeAPartialPicture) {
         model.supportedRaidLevels(0, levels);
         model.takePendingEvents();
         model.appDir();
+        EXPECT_EQ(model.rebuildPercent(0, 0), -1);  // the Mirror does not rebuild
         EXPECT_EQ(model.currentController(), 0);
         EXPECT_EQ(model.currentRaid(), 0);
         EXPECT_EQ(model.controllerCount(), 2);

@@ -34,10 +34,13 @@ public:
     std::map<int, std::deque<ScriptedEvents>> pendingEvents;  // per controller, one per poll
     std::deque<bool> taskbar;                // one per IsTaskbarPresent, then the last one
     int32_t raidCapacity = 4242;
+    int32_t rebuildPercent = 50;             // of a readable controller
     bool configResult = true;
     std::vector<corvan::DISK_MBR_ENTRY> mbrs;
     bool signatureReadable = true;
     uint8_t signature[4] = {0x11, 0x22, 0x33, 0x44};
+    bool guidReadable = false;  // the system disk is no GPT disk
+    uint8_t guid[16] = {0x47, 0x50, 0x54, 0x21, 0x5A, 0x1B, 0x4C, 0x9D, 0x8E, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD};
 
     // Runs at every call, outside the library's own lock (for example to
     // block a call until the test lets it go).
@@ -113,7 +116,7 @@ public:
     }
     int32_t GetRebuildPercent(int c, int slot) override {
         note(QStringLiteral("GetRebuildPercent(%1,%2)").arg(c).arg(slot));
-        return readable(c) ? 50 : -1;
+        return readable(c) ? rebuildPercent : -1;
     }
     bool PollControllerEvents(int c, int32_t* kind) override {
         note(QStringLiteral("PollControllerEvents(%1)").arg(c));
@@ -166,6 +169,12 @@ public:
         if (!signatureReadable)
             return false;
         std::memcpy(out, signature, 4);
+        return true;
+    }
+    bool GetSystemDiskGuid(uint8_t out[16]) override {
+        if (!guidReadable)
+            return false;
+        std::memcpy(out, guid, 16);
         return true;
     }
     bool IsTaskbarPresent() override {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QTemporaryDir>
+
 #include <clocale>
+#include <cstdlib>
+#include <string>
 
 #include "ostrel_raid_api.h"
 #include "record_builder.h"
@@ -81,6 +85,17 @@ TEST_F(SelectionTest, NormaliseSelection) {
         EXPECT_EQ(model.currentController(), c.controller);
         EXPECT_EQ(model.currentRaid(), c.raid);
     }
+}
+
+// An empty key skips a one-member entry in front of the first set, also
+// one whose existence byte says set.
+TEST_F(SelectionTest, EmptyKeySkipsAOneMemberEntryBeforeTheFirstSet) {
+    build::singleMember(lib.infos[0], 0, 1).existence = kSlotRaidSet;
+    model.enumerateControllers();
+    SelectionKey k;
+    model.normaliseSelection(k);
+    EXPECT_EQ(k.toHex(' '), key({2, 0, 1, 127, 127, 127}).toHex(' '));
+    EXPECT_EQ(model.currentRaid(), 1);
 }
 
 TEST_F(SelectionTest, AMemberKeyAsksForPresentByteOne) {
@@ -191,10 +206,50 @@ TEST(SwappedString, SwapsPairsTrimsAndEndsAtTheFirstNul) {
     EXPECT_EQ(out.size(), 40);
 }
 
+// German numbers, in Qt and in the C library, for the life of the object.
+// A fresh Linux machine may have no locale but C; the German one is then
+// compiled into a folder of its own (from the sources of the locales package).
+class GermanNumbers {
+public:
+    GermanNumbers() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        if (useGermanNumbers())
+            return;
+#ifdef Q_OS_LINUX
+        const std::string command = "localedef -i de_DE -f UTF-8 '" +
+                                    folder_.filePath(QStringLiteral("de_DE.UTF-8")).toStdString() +
+                                    "' >/dev/null 2>&1";
+        if (folder_.isValid() && std::system(command.c_str()) == 0) {
+            qputenv("LOCPATH", folder_.path().toLocal8Bit());
+            useGermanNumbers();
+        }
+#endif
+    }
+    ~GermanNumbers() {
+        std::setlocale(LC_NUMERIC, "C");
+        if (folder_.isValid() && qgetenv("LOCPATH") == folder_.path().toLocal8Bit())
+            qunsetenv("LOCPATH");
+        QLocale::setDefault(saved_);
+    }
+    static bool inTheCLibrary() { return std::string(std::localeconv()->decimal_point) == ","; }
+
+private:
+    // The German locale's name in the C libraries of Linux and Windows.
+    static bool useGermanNumbers() {
+        for (const char* name : {"de_DE.UTF-8", "de-DE", "German_Germany"}) {
+            if (std::setlocale(LC_NUMERIC, name))
+                return true;
+        }
+        return false;
+    }
+
+    const QLocale saved_;
+    QTemporaryDir folder_;
+};
+
 TEST(CapacityText, TwoDecimalsWithADecimalPointInAnyLocale) {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const char* savedC = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const GermanNumbers german;
+    ASSERT_TRUE(GermanNumbers::inTheCLibrary()) << "no German locale, and localedef could not make one";
     const struct {
         uint8_t flag;
         uint32_t value;
@@ -208,9 +263,6 @@ TEST(CapacityText, TwoDecimalsWithADecimalPointInAnyLocale) {
         EXPECT_EQ(COstrelRaidAPI::capacityText(c.flag, c.value, out), static_cast<int32_t>(strlen(c.expected)));
         EXPECT_EQ(out, QString::fromLatin1(c.expected));
     }
-    if (savedC)
-        std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(saved);
 }
 
 TEST(DiskSpaceInRaids, ReportsTheLiveMembershipsAndNeverWraps) {
@@ -271,19 +323,22 @@ TEST(BackupPossible, NeedsASourceNoLargerThanItsTarget) {
     EXPECT_FALSE(model.isBackupPossible(onlyPort2));
 }
 
-TEST(SystemDisk, MatchesTheSignatureOfAListedPort) {
+TEST(SystemDisk, MatchesTheGptDiskGuidOfAListedPort) {
     ScriptedLibrary lib;
     COstrelRaidAPI model(lib);
+    lib.guidReadable = true;
     DISK_MBR_ENTRY entry{};
     entry.port = 1;
-    entry.flags = 2;  // only the second image is valid
-    std::memcpy(entry.secondImage + 440, lib.signature, 4);
+    entry.flags = 2;  // only the second image, LBA 1, is valid
+    std::memcpy(entry.secondImage, "EFI PART", 8);
+    std::memcpy(entry.secondImage + 56, lib.guid, 16);
+    std::memcpy(entry.firstImage + 440, lib.signature, 4);  // not valid: no match
     lib.mbrs = {entry};
     const uint8_t port1[] = {1};
     const uint8_t port0[] = {0};
     EXPECT_TRUE(model.involvesSystemDisk(0, 1, port1));
     EXPECT_FALSE(model.involvesSystemDisk(0, 1, port0));
-    lib.signatureReadable = false;
+    lib.guidReadable = false;
     EXPECT_FALSE(model.involvesSystemDisk(0, 1, port1));
 }
 

@@ -243,6 +243,29 @@ TEST_F(MonitorTest, SmartBlocksAreReReadEveryTenthQuietCycle) {
     EXPECT_EQ(smartReadsInCycle(), 0);
 }
 
+// The window shows the percentages of the last cycle; it never asks the
+// controller itself.
+TEST_F(MonitorTest, RebuildPercentagesAreReadInEveryCycle) {
+    build::raid(lib.infos[0], 0, kLevelMirror, kRaidRebuilding, {0, 1}, 100);
+    build::raid(lib.infos[0], 1, kLevelStripe, kRaidNormal, {2, 3}, 100);
+    build::raid(lib.infos[1], 2, kLevelMirror, kRaidBackup, {1, 2}, 100);
+    lib.rebuildPercent = 10;
+    g_RaidAPI.enumerateControllers();
+    EXPECT_EQ(g_RaidAPI.rebuildPercent(0, 0), 10);
+    lib.rebuildPercent = 20;
+    EXPECT_EQ(g_RaidAPI.rebuildPercent(0, 0), 10);
+
+    NotingMonitor monitor;
+    lib.clearCalls();
+    monitor.runCycle();
+    EXPECT_EQ(lib.calls().filter(QStringLiteral("GetRebuildPercent")),
+              (QStringList{"GetRebuildPercent(0,0)", "GetRebuildPercent(1,2)"}));
+    EXPECT_EQ(g_RaidAPI.rebuildPercent(0, 0), 20);
+    EXPECT_EQ(g_RaidAPI.rebuildPercent(1, 2), 20);
+    EXPECT_EQ(g_RaidAPI.rebuildPercent(0, 1), -1);  // a Normal set
+    EXPECT_EQ(g_RaidAPI.rebuildPercent(4, 0), -1);
+}
+
 TEST_F(MonitorTest, ReportsAreFreedWhenNobodyTakesThem) {
     lib.hardwareChanges = {true, true};
     {

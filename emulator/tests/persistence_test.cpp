@@ -1,5 +1,6 @@
 // A drive set kept in a state directory: what one holder writes, the next
 // one sees; the lock keeps holders apart; a bad state file fails cleanly.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "emulator_fixture.h"
 #include "environment.h"
+#include "files.h"
 #include "state_file.h"
 
 namespace emu::test {
@@ -19,9 +21,9 @@ class StateDirectoryTest : public LibrarySession {
 protected:
     void SetUp() override {
         LibrarySession::SetUp();
-        dir = std::filesystem::temp_directory_path() /
-              ("corvan-emu-test-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');  // a parameterised test's name holds one
+        dir = std::filesystem::temp_directory_path() / ("corvan-emu-test-" + std::to_string(::getpid()) + "-" + test);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         StateDirectory(dir).save(mirrorScenario());
@@ -70,15 +72,32 @@ TEST_F(StateDirectoryTest, ABackendSeesChangesMadeBesideIt) {
     EXPECT_EQ(manager.snapshot().identifySerial(3), "USB-1");
 }
 
-TEST_F(StateDirectoryTest, TheEnvironmentNamesTheManagersDirectory) {
+struct FolderCase {
+    const char* name;
+    const char* folder;  // in UTF-8
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class EnvironmentDirectory : public StateDirectoryTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(EnvironmentDirectory, TheEnvironmentNamesTheManagersDirectory) {
+    const std::filesystem::path named = dir / PathFromUtf8(GetParam().folder);
+    std::filesystem::create_directories(named);
+    StateDirectory(named).save(mirrorScenario());
     SetEnvironmentValue(kStateDirVariable, nullptr);
     EXPECT_FALSE(backendFromEnvironment());
-    SetEnvironmentValue(kStateDirVariable, dir.string().c_str());
+    SetEnvironmentValue(kStateDirVariable, Utf8FromPath(named).c_str());
     auto backend = backendFromEnvironment();
     SetEnvironmentValue(kStateDirVariable, nullptr);
     ASSERT_TRUE(backend);
     EXPECT_TRUE(backend->open(2));
 }
+
+INSTANTIATE_TEST_SUITE_P(StateDirectory, EnvironmentDirectory,
+                         ::testing::Values(FolderCase{"Plain", "plain"}, FolderCase{"Umlaut", "J\u00fcrgen"},
+                                           FolderCase{"CjkLetters", "\u5c71\u7530"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StateDirectoryTest, ReadingAloneWritesNothing) {
     const FileStamp before = StateDirectory(dir).stamp();
@@ -190,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedState{"present_member_on_a_port_without_disk.json", "controllers[0].raids[0].members[0]"},
                       DamagedState{"raid_level_beyond_a_byte.json", "controllers[0].raids[0].level"},
                       DamagedState{"raid_level_unknown.json", "controllers[0].raids[0]: RAID level 9"},
-                      DamagedState{"cut_short.json", "parse error"}),
+                      DamagedState{"cut_short.json", "parse error"},
+                      DamagedState{"number_beyond_a_double.json", "'1e400' at line 1, column 49"}),
     [](const auto& info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));

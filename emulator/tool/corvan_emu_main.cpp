@@ -2,5 +2,6 @@
 #include <iostream>
 
 #include "emu_cli.h"
+#include "environment.h"
 
-int main(int argc, char** argv) { return emu::runCli(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) { return emu::runCli(corvan::ProgramArguments(argc, argv), std::cout, std::cerr); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drive_set.h"
+#include "files.h"
 #include "state_file.h"
 
 namespace emu {
@@ -564,7 +565,7 @@ int cmdInit(const StateDirectory& dir, const Words& words) {
     std::filesystem::create_directories(dir.path());
     const auto lock = dir.lock();
     if (dir.hasState() && !args.has("--force"))
-        throw UsageError(dir.path().string() + " already holds a drive set (init --force starts anew)");
+        throw UsageError(corvan::Utf8FromPath(dir.path()) + " already holds a drive set (init --force starts anew)");
     dir.save(initialDriveSet());
     return 0;
 }
@@ -574,9 +575,10 @@ int runCommand(const StateDirectory& dir, const std::string& name, const Words& 
     auto it = commands().find(name);
     if (it == commands().end()) throw UsageError("unknown command \"" + name + "\"");
     if (!std::filesystem::is_directory(dir.path()))
-        throw UsageError(dir.path().string() + " is no state directory (corvan-emu DIR init makes one)");
+        throw UsageError(corvan::Utf8FromPath(dir.path()) + " is no state directory (corvan-emu DIR init makes one)");
     const auto lock = dir.lock();
-    if (!dir.hasState()) throw UsageError(dir.path().string() + " holds no drive set (corvan-emu DIR init makes one)");
+    if (!dir.hasState())
+        throw UsageError(corvan::Utf8FromPath(dir.path()) + " holds no drive set (corvan-emu DIR init makes one)");
     DriveSet set = dir.load();
     const uint64_t before = set.changeCount();
     const int code = it->second(set, words, out);
@@ -586,8 +588,8 @@ int runCommand(const StateDirectory& dir, const std::string& name, const Words& 
 
 }  // namespace
 
-int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    const Words words(argv + 1, argv + argc);
+int runCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    const Words words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
     if (std::find(words.begin(), words.end(), "--help") != words.end() ||
         std::find(words.begin(), words.end(), "-h") != words.end()) {
         out << kUsage;
@@ -598,7 +600,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return kExitBadArguments;
     }
     try {
-        return runCommand(StateDirectory(words[0]), words[1], Words(words.begin() + 2, words.end()), out);
+        const StateDirectory dir(corvan::PathFromUtf8(words[0]));
+        return runCommand(dir, words[1], Words(words.begin() + 2, words.end()), out);
     } catch (const UsageError& e) {
         err << "corvan-emu: " << e.what() << "\n(corvan-emu --help lists the commands)\n";
         return kExitBadArguments;

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -65,7 +67,7 @@ inline std::string caseName(const char* description)
 }
 
 // What the pointer, the mouse button or the owner does to a button.
-enum class Step { Enter, Leave, Press, Release, Click, Latch, Unlatch };
+enum class Step { Enter, Leave, Press, Release, Click, Latch, Unlatch, HideAndShowWindow };
 
 // Plays the pointer steps on the widget; the owner's steps go to `own`.
 template <typename OwnerSteps>
@@ -92,6 +94,11 @@ void playSteps(QWidget& button, const std::vector<Step>& steps, OwnerSteps own)
         case Step::Latch:
         case Step::Unlatch:
             own(step);
+            break;
+        case Step::HideAndShowWindow:
+            button.window()->hide();
+            button.window()->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(button.window()));
             break;
         }
     }

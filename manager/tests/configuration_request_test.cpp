@@ -3,16 +3,52 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "configurationpage.h"
+#include "eventlogpage.h"
 #include "mainwindow.h"
 #include "pagedialogs.h"
+#include "setupdialog.h"
 #include "shapedbutton.h"
 #include "shell_test_support.h"
 
 namespace {
+
+// Controller 0 with the Stripe "Scratch" (password "abc") over two disks
+// without backup support.
+emu::DriveSet scratchStripe()
+{
+    emu::DriveSet set;
+    set.addPlainDisk(disk("SYSTEM DISK", "SYS0001"));
+    const int c = set.addController();
+    set.plugDisk(c, 0, disk("DISK-A", "S1"));
+    set.plugDisk(c, 1, disk("DISK-B", "S2"));
+    emu::RaidSpec stripe = emu::RaidSpec::onPorts(corvan::kLevelStripe, {0, 1});
+    stripe.name = "Scratch";
+    stripe.serial = "R7";
+    stripe.password = "abc";
+    set.createRaid(c, stripe);
+    return set;
+}
+
+// The texts of one row of a table; an empty list when there is no such row.
+QStringList rowTexts(const QTableWidget* table, int row)
+{
+    QStringList texts;
+    for (int c = 0; row >= 0 && row < table->rowCount() && c < table->columnCount(); ++c)
+        texts << (table->item(row, c) ? table->item(row, c)->text() : QString());
+    return texts;
+}
+
+QStringList lastLogRow(const OstrelRaidMgrDlg& window)
+{
+    const QTableWidget* table = window.findChild<EventLogPage*>()->logTable();
+    return rowTexts(table, table->rowCount() - 1).mid(1);  // source, time, level, message
+}
 
 class ConfigurationRequest : public ModelOverEmulator
 {
@@ -28,6 +64,7 @@ protected:
     void TearDown() override
     {
         PageDialogs::setBoxHandler({});
+        PageDialogs::setDialogHandler({});
         ModelOverEmulator::TearDown();
     }
 
@@ -53,12 +90,38 @@ protected:
         });
     }
 
+    // Answers the password dialog with `password`.
+    static void typePassword(const QString& password)
+    {
+        PageDialogs::setDialogHandler([password](QDialog& dialog) {
+            auto& setup = static_cast<SetupDialog&>(dialog);
+            setup.fieldEdit(0)->setText(password);
+            setup.slotOK();
+        });
+    }
+
+    // Waits until the page's worker has ended and its signal was handled.
+    static bool workerDone(ConfigurationPage& page)
+    {
+        const bool ended = QTest::qWaitFor([&] { return page.worker().isFinished(); }, 5000);
+        QCoreApplication::processEvents();
+        return ended;
+    }
+
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const PageDialogs::Box& box : boxes)
+            texts << box.text;
+        return texts;
+    }
+
     std::vector<PageDialogs::Box> boxes;
 };
 
 // A request that does not reach the controller (the deletion of the
-// Mirror): the user is told, the log says so, and the page can be used
-// again at once.
+// Mirror): the user is told, the log and its page say so, and the page can
+// be used again at once.
 TEST_F(ConfigurationRequest, ARefusedRequestIsToldAndLeavesThePageUsable)
 {
     install(mirrorSet());
@@ -75,18 +138,22 @@ TEST_F(ConfigurationRequest, ARefusedRequestIsToldAndLeavesThePageUsable)
     const PageDialogs::Box& told = boxes.back();
     EXPECT_EQ(told.icon, QMessageBox::Warning);
     EXPECT_EQ(told.title, QStringLiteral("Ferrant Manager Configuration"));
-    EXPECT_EQ(told.text, QStringLiteral("The configuration failed. Nothing was changed."));
+    EXPECT_EQ(told.text, QStringLiteral("The configuration could not be completed."));
     EXPECT_EQ(g_RaidAPI.isConfiguring(), 0);
     EXPECT_EQ(page->mode(), ConfigurationPage::NoMode);
     for (int id = ConfigurationPage::StripeMode; id <= ConfigurationPage::NormalMode; ++id)
         EXPECT_TRUE(page->modeButton(id)->isEnabled()) << id;
     EXPECT_TRUE(page->passwordButton()->isEnabled());
 
-    const QList<EventLogEntry> logged = g_RaidAPI.takePendingEvents();
-    ASSERT_EQ(logged.size(), 1);
-    EXPECT_EQ(logged[0].level, 1);
-    EXPECT_EQ(logged[0].source, QStringLiteral("Controller 0"));
-    EXPECT_EQ(logged[0].message, QStringLiteral("The configuration failed. Nothing was changed."));
+    EXPECT_EQ(rowTexts(page->configTable(), 0).value(1), QStringLiteral("Mirror"));
+
+    // On the event log page at once, with the controller numbered as the
+    // configuration page numbers it.
+    const QStringList logged = lastLogRow(window);
+    ASSERT_EQ(logged.size(), 4);
+    EXPECT_EQ(logged[0], QStringLiteral("Controller 1"));
+    EXPECT_EQ(logged[2], QStringLiteral("Warning"));
+    EXPECT_EQ(logged[3], QStringLiteral("The configuration could not be completed."));
     EXPECT_TRUE(QFile::exists(g_RaidAPI.eventLogPath()));
 
     // A second request is taken again instead of being refused as busy.
@@ -95,5 +162,72 @@ TEST_F(ConfigurationRequest, ARefusedRequestIsToldAndLeavesThePageUsable)
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 4; }, 5000));
     EXPECT_EQ(boxes[2].icon, QMessageBox::Information);
 }
+
+}  // namespace
+
+namespace {
+
+struct UnansweredCase {
+    const char* name;
+    int mode;
+    bool carriedOut;  // the controller carries the request out
+};
+
+class UnansweredRequest : public ConfigurationRequest, public ::testing::WithParamInterface<UnansweredCase>
+{
+};
+
+// The controller sends no answer to a configuration write. A request that
+// it does not carry out (a JBOD over the disks of a Stripe) brings no
+// report; two monitor cycles later the page reads the controller back,
+// shows what it holds and says so. One that it carries out (the deletion
+// of the Stripe) ends with the report as ever.
+TEST_P(UnansweredRequest, ThePageComesBackWithinTwoMonitorCycles)
+{
+    const UnansweredCase& c = GetParam();
+    const QString notCarriedOut = QStringLiteral("The controller did not carry out the configuration.");
+    install(scratchStripe());
+    OstrelRaidMgrDlg window(nullptr, OstrelRaidMgrDlg::Monitor::Hold);
+    auto* page = window.findChild<ConfigurationPage*>();
+    ASSERT_NE(page, nullptr);
+    choose(*page, c.mode);
+    typePassword(QStringLiteral("abc"));
+    page->slotConfigureRaid();
+    ASSERT_TRUE(workerDone(*page));
+    ASSERT_EQ(boxes.size(), 1u);  // the confirmation
+    EXPECT_FALSE(page->applyButton()->isEnabled());
+    EXPECT_FALSE(page->modeButton(ConfigurationPage::StripeMode)->isEnabled());
+
+    ASSERT_TRUE(window.monitor().runCycle());
+    if (g_RaidAPI.isConfiguring())
+        ASSERT_TRUE(window.monitor().runCycle());
+    else
+        Q_EMIT window.monitor().cycleEnded();  // nothing left to report: spare the six-second sleep
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g_RaidAPI.isConfiguring() && page->worker().isFinished(); }, 5000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(page->mode(), ConfigurationPage::NoMode);
+    for (int id = ConfigurationPage::StripeMode; id <= ConfigurationPage::JbodMode; ++id)
+        EXPECT_TRUE(page->modeButton(id)->isEnabled()) << id;
+    EXPECT_EQ(page->modeButton(ConfigurationPage::NormalMode)->isEnabled(), !c.carriedOut);
+    const QStringList firstRow = rowTexts(page->configTable(), 0);
+    EXPECT_EQ(firstRow.value(1), c.carriedOut ? QStringLiteral("No Setup!") : QStringLiteral("Stripe"));
+    EXPECT_EQ(boxTexts().contains(notCarriedOut), !c.carriedOut);
+    if (!c.carriedOut) {
+        EXPECT_EQ(boxes.back().icon, QMessageBox::Warning);
+        EXPECT_EQ(boxes.back().title, QStringLiteral("Ferrant Manager Configuration"));
+        EXPECT_EQ(lastLogRow(window).mid(2),
+                  (QStringList{QStringLiteral("Warning"), notCarriedOut}));
+        EXPECT_EQ(lastLogRow(window).value(0), QStringLiteral("Controller 1"));
+    } else {
+        EXPECT_EQ(lastLogRow(window).value(3), QStringLiteral("Scratch (R7) is deleted."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, UnansweredRequest,
+    ::testing::Values(UnansweredCase{"JbodOverAStripe", ConfigurationPage::JbodMode, false},
+                      UnansweredCase{"StripeDeleted", ConfigurationPage::NormalMode, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

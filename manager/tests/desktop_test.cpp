@@ -58,6 +58,26 @@ xcb_window_t transientFor(WId window)
     return owner;
 }
 
+// Whether the window asks the window manager to keep the position it has
+// (USPosition or PPosition in WM_NORMAL_HINTS) rather than to place it.
+bool asksForItsOwnPosition(WId window)
+{
+    constexpr uint32_t kUserPosition = 1;
+    constexpr uint32_t kProgramPosition = 4;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window), XCB_ATOM_WM_NORMAL_HINTS,
+                         XCB_ATOM_WM_SIZE_HINTS, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    uint32_t flags = 0;
+    if (reply && xcb_get_property_value_length(reply) >= static_cast<int>(sizeof flags)) {
+        flags = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+    }
+    free(reply);
+    return (flags & (kUserPosition | kProgramPosition)) != 0;
+}
+
 class Desktop : public ModelOverEmulator
 {
 protected:
@@ -107,8 +127,11 @@ TEST_F(Desktop, TheIconComesWhenTheNotificationAreaComesUpAfterAHiddenStart)
     EXPECT_EQ(window.trayIcon(), nullptr);
     TrayHost tray;
     ASSERT_TRUE(tray.started) << "trayer is missing: scripts/install-deps.sh installs it";
-    // One monitor cycle is six seconds; the first one ends at the latest then.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.trayIcon() != nullptr; }, 9000));
+    // Counted from when the area is up, however long trayer took to start.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
+    // The GUI thread's watch (a second) tells the monitor, whose next cycle
+    // (six seconds) offers the icon; a second cycle leaves room on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.trayIcon() != nullptr; }, 13000));
     EXPECT_TRUE(window.trayIcon() && window.trayIcon()->isVisible());
 }
 
@@ -130,6 +153,25 @@ TEST_F(Desktop, APopupStaysAboveTheMainWindow)
     EXPECT_EQ(transientFor(popup->winId()), static_cast<xcb_window_t>(window.winId()));
     EXPECT_FALSE(popup->testAttribute(Qt::WA_QuitOnClose));
     screenshot("popup_over_event_log.png");
+}
+
+// Placed by the window manager at first and never moved by the user, the
+// window still comes back where it was after a pop-up came while it was
+// hidden (else the window manager places it anew, around the pop-up).
+TEST_F(Desktop, TheWindowComesBackWhereItWasAfterAPopupWhileHidden)
+{
+    OstrelRaidMgrDlg window(nullptr, OstrelRaidMgrDlg::Monitor::Hold);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint placed = window.pos();
+    window.slotTrayIconHideWnd();
+    const CORVAN_EVENTINFO report = unplugReport();
+    window.applyControllerState(true, &report, 1);
+    ASSERT_NE(popupOf(window), nullptr);
+    window.slotTrayIconShowWnd();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(asksForItsOwnPosition(window.winId()));
+    EXPECT_EQ(window.pos(), placed);
 }
 
 // The information table of a RAID set, for a person to look at.

@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaceCase{"releasing over the button shows normal, not rollover",
                  {Step::Enter, Step::Press, Step::Release}, Qt::red},
         FaceCase{"leaving and entering again shows rollover",
-                 {Step::Enter, Step::Press, Step::Release, Step::Leave, Step::Enter}, Qt::blue}),
+                 {Step::Enter, Step::Press, Step::Release, Step::Leave, Step::Enter}, Qt::blue},
+        FaceCase{"a window hidden under the pointer shows normal again", {Step::Enter, Step::HideAndShowWindow},
+                 Qt::red}),
     [](const auto& info) { return caseName(info.param.what); });
 
 // Counts the pixels that differ from the colour in the top-left corner.

@@ -1,12 +1,9 @@
-// The compiled-in pictures: names, sizes, file formats, masks, and that the
-// generator in the tree still draws exactly the committed pictures.
+// The compiled-in pictures: names, sizes, file formats and masks.
 #include "skinpictures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -250,37 +247,6 @@ TEST(SkinPictures, OverlaysMatchTheBackgroundBeneathThem)
         for (const QPoint corner : corners) {
             EXPECT_EQ(picture.pixel(corner), background.pixel(overlay.place + corner))
                 << overlay.name << " at " << corner.x() << "," << corner.y();
-        }
-    }
-}
-
-TEST(SkinPictures, GeneratorRedrawsTheCommittedPictures)
-{
-    QTemporaryDir output;
-    ASSERT_TRUE(output.isValid());
-    QProcess generator;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString setting = QStringLiteral(SKIN_GENERATOR_ENVIRONMENT);
-    const qsizetype equals = setting.indexOf(u'=');
-    environment.insert(setting.left(equals), setting.mid(equals + 1));
-    generator.setProcessEnvironment(environment);
-    generator.start(QStringLiteral(SKIN_PICTURE_GENERATOR), {output.path()});
-    ASSERT_TRUE(generator.waitForFinished(120000));
-    ASSERT_EQ(generator.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
-
-    const QDir committed(QStringLiteral(SKIN_PICTURE_SOURCE_DIR));
-    const QStringList filters = {QStringLiteral("*.bmp"), QStringLiteral("*.png")};
-    const QStringList names = committed.entryList(filters, QDir::Files, QDir::Name);
-    EXPECT_EQ(QDir(output.path()).entryList(filters, QDir::Files, QDir::Name), names);
-    for (const QString& name : names) {
-        const QString fresh = QDir(output.path()).filePath(name);
-        const QImage drawn = QImage(fresh).convertToFormat(QImage::Format_ARGB32);
-        const QImage kept = QImage(committed.filePath(name)).convertToFormat(QImage::Format_ARGB32);
-        EXPECT_EQ(drawn, kept) << qPrintable(name);
-        if (name.endsWith(u".bmp")) {
-            EXPECT_EQ(fileBytes(fresh).left(54), fileBytes(committed.filePath(name)).left(54))
-                << qPrintable(name);
         }
     }
 }

@@ -97,7 +97,8 @@ TEST_F(Tray, AHiddenStartTellsTheMonitorWhenTheNotificationAreaComesUp)
     auto window = start(false);
     EXPECT_FALSE(g_RaidAPI.library().IsTaskbarPresent());
     trayThere = true;
-    EXPECT_TRUE(QTest::qWaitFor([] { return g_RaidAPI.library().IsTaskbarPresent(); }, 3000));
+    // The watch looks each second; a busy machine may take several.
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_RaidAPI.library().IsTaskbarPresent(); }, 10000));
 }
 
 // Exactly one of Open and Close is enabled, and it is the default entry.

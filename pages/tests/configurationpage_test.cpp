@@ -2,6 +2,7 @@
 // the refusals of a request, the requests it hands to its thread, and the
 // password dialog with the password change.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -234,6 +235,26 @@ TEST_F(ConfigurationPageTest, NormalModeDeletesABackupMirrorKeepingItsData)
     ASSERT_EQ(library.configuredList1.size(), 1u);
     expectKeptMirror(library.configuredList1[0], 640);
     EXPECT_EQ(library.configuredMode, ConfigureRaidThread::Delete);
+}
+
+// A write that fails part-way may have changed the controller all the
+// same: the page shows what the controller holds afterwards and says no
+// more than that the configuration could not be completed.
+TEST_F(ConfigurationPageTest, AFailedWriteShowsWhatTheControllerHolds)
+{
+    twoFreeDisks();
+    raid(0, corvan::kLevelMirror, {0, 1}, 640, "M");
+    load(1);
+    auto page = makePage();
+    info() = {};  // the controller as the failed write left it: the Mirror gone
+    twoFreeDisks();
+    library.configResult = false;
+    applyConfirmed(*page, ConfigurationPage::NormalMode);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxTexts().last(), "The configuration could not be completed.");
+    EXPECT_EQ(page->configTable()->item(0, 1)->text(), "No Setup!");
+    EXPECT_FALSE(page->modeButton(ConfigurationPage::NormalMode)->isEnabled());
+    EXPECT_TRUE(page->modeButton(ConfigurationPage::StripeMode)->isEnabled());
 }
 
 TEST_F(ConfigurationPageTest, NormalModeWithoutMemberDisksDetectsNoRaid)

@@ -1,6 +1,8 @@
 // The event log page over a log file in a temporary application folder.
+#include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -158,6 +160,27 @@ TEST_F(EventLogPageTest, ClearAsksFirstThenEmptiesTableAndFile)
     EXPECT_FALSE(page.saveButton()->isEnabled());
     page.slotClearEvent();
     EXPECT_EQ(boxTexts().last(), "No event logs!");
+}
+
+// A user who scrolled to the end of a long message and cleared the log sees
+// the next event from its number on, not only its message.
+TEST_F(EventLogPageTest, TheNextEventAfterClearShowsFromTheFirstColumn)
+{
+    writeLog(kThreeLines + "Controller 1;2024/01/02 03:04:08;Error;The RAID set \"Data\" of Controller 1 is broken: "
+                           "Disk1 (WD-WCC4E1234567) is gone.\r\n");
+    EventLogPage page(&background);
+    page.show();
+    QCoreApplication::processEvents();
+    QScrollBar* across = page.logTable()->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    across->setValue(across->maximum());
+    answer = QMessageBox::Yes;
+    page.slotClearEvent();
+    g_RaidAPI.logEvent({QDateTime::currentDateTime(), 0, "Disk0 (WD-WCC4E7654321) of Controller 1 is plugged.",
+                        "Controller 1"});
+    page.slotRefreshGUIData(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.logTable()->columnViewportPosition(0), 0);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "corvan_wire.h"
+#include "environment.h"
 #include "instance.h"
 #include "machine_lock.h"
 #include "sector_journal.h"
@@ -26,7 +28,7 @@ namespace {
 
 // As a process killed between the write and the restore: nothing after the
 // first writes runs.
-int CrashDuringExchange(const char* journal) {
+int CrashDuringExchange(const std::string& journal) {
     auto backend = corvan::MakeSystemDriveBackend();
     corvan::SetDriveBackend(backend.get());
     corvan::SetCommandSignature(corvan::wire::kSignatureWord);
@@ -46,18 +48,19 @@ int HoldWhile(bool held) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "start") == 0) {
-        if (corvan::CreateSingleInstanceMutex(argv[2])) return 0;
-        corvan::ActivateRunningInstance(argv[3]);
+    const std::vector<std::string> args = corvan::ProgramArguments(argc, argv);
+    if (args.size() == 4 && args[1] == "start") {
+        if (corvan::CreateSingleInstanceMutex(args[2].c_str())) return 0;
+        corvan::ActivateRunningInstance(args[3].c_str());
         return 1;
     }
-    if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldWhile(corvan::CreateSingleInstanceMutex(argv[2]));
+    if (args.size() == 3 && args[1] == "hold") return HoldWhile(corvan::CreateSingleInstanceMutex(args[2].c_str()));
 #ifdef _WIN32
-    if (argc == 3 && std::strcmp(argv[1], "lock") == 0) {
-        const auto lock = corvan::MakeNamedMutexMachineLock(argv[2], 5000);
+    if (args.size() == 3 && args[1] == "lock") {
+        const auto lock = corvan::MakeNamedMutexMachineLock(args[2], 5000);
         return HoldWhile(lock->acquire());
     }
 #endif
-    if (argc == 3 && std::strcmp(argv[1], "crash") == 0) return CrashDuringExchange(argv[2]);
+    if (args.size() == 3 && args[1] == "crash") return CrashDuringExchange(args[2]);
     return 3;
 }

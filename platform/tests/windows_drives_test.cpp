@@ -16,6 +16,7 @@
 #include "drives_windows.h"
 #include "environment.h"
 #include "fake_drive.h"
+#include "files.h"
 #include "library_state.h"
 #include "scan.h"
 #include "sector_journal.h"
@@ -231,6 +232,43 @@ TEST_F(ImageTest, AnImageFileAnswersNoIdentifyAndStaysAsItWas) {
     EXPECT_EQ(ReadWholeFile(image), before);
 }
 
+// What a driver may hand back for SMART_RCV_DRIVE_DATA: only a whole answer
+// without an error and with data is an identity.
+struct IdentifyAnswerCase {
+    const char* name;
+    void (*shape)(Bytes& answer, DWORD& returned);
+    bool identity;
+};
+
+void PrintTo(const IdentifyAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class IdentifyAnswer : public ::testing::TestWithParam<IdentifyAnswerCase> {};
+
+TEST_P(IdentifyAnswer, IsAnIdentityOnlyWhenWholeWithoutErrorAndNotAllZero) {
+    Bytes answer(kSmartOutSize, 0);
+    wire::putU32(answer.data(), kIdentifyDataSize);
+    const char model[] = "DISK MODEL";  // from word 27 on
+    std::memcpy(answer.data() + kSmartOutHeaderSize + 54, model, sizeof model - 1);
+    DWORD returned = kSmartOutSize;
+    GetParam().shape(answer, returned);
+    EXPECT_EQ(windows_drives::IsIdentifyAnswer(answer.data(), answer.size(), returned), GetParam().identity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsDrives, IdentifyAnswer,
+    ::testing::Values(
+        IdentifyAnswerCase{"Whole", [](Bytes&, DWORD&) {}, true},
+        IdentifyAnswerCase{"HeaderAlone", [](Bytes&, DWORD& returned) { returned = kSmartOutHeaderSize; }, false},
+        IdentifyAnswerCase{"OneByteShort", [](Bytes&, DWORD& returned) { --returned; }, false},
+        IdentifyAnswerCase{"DriverError", [](Bytes& answer, DWORD&) { answer[4] = 1; }, false},
+        IdentifyAnswerCase{"DriveError", [](Bytes& answer, DWORD&) { answer[5] = 0x04; }, false},
+        IdentifyAnswerCase{"AllZero",
+                           [](Bytes& answer, DWORD&) {
+                               std::fill(answer.begin() + kSmartOutHeaderSize, answer.end(), uint8_t{0});
+                           },
+                           false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ImageTest, OnlyWholeSectorsInsideTheImageMove) {
     attach(image.string());
     auto drive = OpenPhysicalDrive(0);
@@ -254,6 +292,7 @@ TEST_F(ImageTest, OnlyWholeSectorsInsideTheImageMove) {
 struct CrashCase {
     const char* name;
     bool someoneWroteTheSector;  // between the crash and the next start
+    const char* folder;          // in UTF-8: where the image and the journal lie
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
@@ -262,13 +301,19 @@ class Crash : public ImageTest, public ::testing::WithParamInterface<CrashCase> 
 
 TEST_P(Crash, TheNextStartRepairsOnlyOurOwnSector) {
     constexpr uint32_t kSector = 99;
+    const fs::path folder = dir.path() / PathFromUtf8(GetParam().folder);
+    fs::create_directories(folder);
+    fs::rename(image, folder / image.filename());
+    image = folder / image.filename();
+    journal = folder / journal.filename();
+    SetJournalDirectory(Utf8FromPath(journal));
     WritePartitionTable(image, {"Mbr100", false, 100, kSector});
     const auto boot = test::BootCode();
     WriteAt(image, kSector * 512, boot.data(), boot.size());
     const Bytes before = ReadWholeFile(image);
-    attach(image.string());
+    attach(Utf8FromPath(image));
 
-    ASSERT_EQ(test::RunHelper({"crash", journal.string()}), 9u);
+    ASSERT_EQ(test::RunHelper({"crash", Utf8FromPath(journal)}), 9u);
     const Bytes crashed = ReadWholeFile(image);
     ASSERT_TRUE(IsOwnSector(SectorOf(crashed, kSector).data(), wire::kSignatureWord));
     ASSERT_EQ(journalEntries(), 1u);
@@ -289,7 +334,10 @@ TEST_P(Crash, TheNextStartRepairsOnlyOurOwnSector) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsDrives, Crash,
-                         ::testing::Values(CrashCase{"Nothing", false}, CrashCase{"SomeoneWroteTheSector", true}),
+                         ::testing::Values(CrashCase{"Nothing", false, "plain"},
+                                           CrashCase{"SomeoneWroteTheSector", true, "plain"},
+                                           CrashCase{"InAFolderWithAnUmlaut", false, "J\u00fcrgen"},
+                                           CrashCase{"InAFolderWithCjkLetters", false, "\u5c71\u7530"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The system disk's signature from the mount manager's registry key, read
-// from a layout of that key made by the test under HKEY_CURRENT_USER.
+// from a layout of that key made by the test under HKEY_CURRENT_USER, and a
+// sector of a disk read by its position.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "system_disk_windows.h"
+#include "temp_dir.h"
 
 namespace corvan {
 namespace {
@@ -18,6 +21,9 @@ const std::wstring kTestKey = std::wstring(kTestRoot) + L"\\SYSTEM\\MountedDevic
 // partition's byte offset.
 const std::vector<uint8_t> kDiskOnD = {0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x10, 0x00, 0, 0, 0, 0};
 const std::vector<uint8_t> kDiskOnC = {0xEF, 0xBE, 0xAD, 0xDE, 0x00, 0x7E, 0x00, 0x00, 0, 0, 0, 0};
+// And for a GPT partition: "DMIO:ID:", then the partition's GUID.
+const std::vector<uint8_t> kGptPartition = {'D',  'M',  'I',  'O',  ':',  'I',  'D',  ':',  0x3A, 0x9C, 0x51, 0x0E,
+                                            0x7B, 0x22, 0x4D, 0x41, 0x9F, 0x10, 0x5E, 0x6C, 0x02, 0xB8, 0x44, 0x11};
 
 class MountedDevices : public ::testing::Test {
 protected:
@@ -80,8 +86,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NoKey", L"D:\\Windows", L"Software\\CorvanPlatformTest\\Missing", {}},
                       FailureCase{"ValueShorterThanASignature", L"E:\\Windows", nullptr, {0x01, 0x02}},
                       FailureCase{"ValueLargerThanTheBuffer", L"E:\\Windows", nullptr, std::vector<uint8_t>(300, 7)},
+                      FailureCase{"GptPartitionHasNoSignature", L"E:\\Windows", nullptr, kGptPartition},
                       FailureCase{"NoWindowsDirectory", L"", nullptr, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DiskSector, IsReadAtItsPositionAndOnlyWhole) {
+    test::TempDir dir;
+    const std::filesystem::path image = dir.path() / "disk.img";
+    std::vector<char> bytes(3 * 512 + 100);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i / 512 + 1);
+    std::ofstream(image, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    std::array<uint8_t, 512> sector{};
+    std::array<uint8_t, 512> lba1;
+    lba1.fill(2);
+    ASSERT_TRUE(ReadDiskSector(image.wstring(), 1, sector.data()));
+    EXPECT_EQ(sector, lba1);
+    EXPECT_FALSE(ReadDiskSector(image.wstring(), 3, sector.data()));  // a part of a sector
+    EXPECT_FALSE(ReadDiskSector((dir.path() / "missing.img").wstring(), 1, sector.data()));
+}
 
 }  // namespace
 }  // namespace corvan

@@ -7,6 +7,8 @@
 #include <shlobj.h>
 
 #include <cwchar>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,25 +34,58 @@ void ShowFailure(const wchar_t* text)
     MessageBoxW(nullptr, text, L"Fail", MB_OK | MB_ICONWARNING);
 }
 
-bool CopyOver(const wchar_t* from, const wchar_t* to)
+void ShowManagerMissing(const SetupSettings& settings)
 {
+    wchar_t text[MAX_PATH + 64];
+    if (Compose(text, {L"Fail to copy ", settings.AppFileName, L" into the install folder!"}))
+        ShowFailure(text);
+}
+
+// The files and folders that an install run made where nothing was before,
+// so that a run whose manager did not arrive can take them away again and
+// leave an earlier install as it was.
+class RunAdditions {
+public:
+    // Called before path is made.
+    void NoteIfAbsent(const wchar_t* path)
+    {
+        if (!FileExists(path))
+            m_paths.emplace_back(path);
+    }
+
+    // The last made first, so that each folder is empty when its turn comes.
+    void RemoveAll() const
+    {
+        for (auto path = m_paths.rbegin(); path != m_paths.rend(); ++path)
+            if (!DeleteFileW(path->c_str()))
+                RemoveDirectoryW(path->c_str());
+    }
+
+private:
+    std::vector<std::wstring> m_paths;
+};
+
+bool CopyOver(const wchar_t* from, const wchar_t* to, RunAdditions& added)
+{
+    added.NoteIfAbsent(to);
     return CopyFileW(from, to, FALSE) != FALSE;
 }
 
-bool CopyMediaFile(const wchar_t* sourceFolder, const wchar_t* name, const wchar_t* toFolder)
+bool CopyMediaFile(const wchar_t* sourceFolder, const wchar_t* name, const wchar_t* toFolder, RunAdditions& added)
 {
     wchar_t from[MAX_PATH];
     wchar_t to[MAX_PATH];
     return MediaFile(sourceFolder, name, from) && ComposeInto(to, MAX_PATH, {toFolder, L"\\", name}) &&
-           CopyOver(from, to);
+           CopyOver(from, to, added);
 }
 
-bool CopyApplicationFile(const wchar_t* sourceFolder, const wchar_t* name, const wchar_t* toFolder)
+bool CopyApplicationFile(const wchar_t* sourceFolder, const wchar_t* name, const wchar_t* toFolder,
+                         RunAdditions& added)
 {
     wchar_t from[MAX_PATH];
     wchar_t to[MAX_PATH];
     return ApplicationMediaFile(sourceFolder, name, from) && ComposeInto(to, MAX_PATH, {toFolder, L"\\", name}) &&
-           CopyOver(from, to);
+           CopyOver(from, to, added);
 }
 
 bool SetStringValue(HKEY key, const wchar_t* name, const wchar_t* data)
@@ -89,32 +124,40 @@ void CloseRunningManager(const wchar_t* appName)
 
 // Creates the uninstall folder and every missing level above it: the
 // programs folder itself may be missing (a German "Programme (x86)").
-void CreateInstallFolders(const InstallLayout& layout)
+void CreateInstallFolders(const InstallLayout& layout, RunAdditions& added)
 {
-    if (!FileExists(layout.uninstallDir))
-        SHCreateDirectoryExW(nullptr, layout.uninstallDir, nullptr);
+    if (FileExists(layout.uninstallDir))
+        return;
+    wchar_t level[MAX_PATH];
+    for (const wchar_t* end = std::wcschr(layout.uninstallDir, L'\\'); end; end = std::wcschr(end + 1, L'\\')) {
+        const size_t length = static_cast<size_t>(end - layout.uninstallDir);
+        std::wmemcpy(level, layout.uninstallDir, length);
+        level[length] = L'\0';
+        added.NoteIfAbsent(level);
+    }
+    added.NoteIfAbsent(layout.uninstallDir);
+    SHCreateDirectoryExW(nullptr, layout.uninstallDir, nullptr);
 }
 
-void CopyUninstaller(const wchar_t* sourceFolder, const InstallLayout& layout)
+void CopyUninstaller(const wchar_t* sourceFolder, const InstallLayout& layout, RunAdditions& added)
 {
-    CopyMediaFile(sourceFolder, kSetupProgramFile, layout.uninstallDir);
-    CopyMediaFile(sourceFolder, kSettingsFile, layout.uninstallDir);
+    CopyMediaFile(sourceFolder, kSetupProgramFile, layout.uninstallDir, added);
+    CopyMediaFile(sourceFolder, kSettingsFile, layout.uninstallDir, added);
     for (const wchar_t* library : kLanguageLibraries)
-        CopyMediaFile(sourceFolder, library, layout.uninstallDir);
+        CopyMediaFile(sourceFolder, library, layout.uninstallDir, added);
 }
 
 // Copies the manager and what it needs; true when the manager arrived.
-bool CopyManager(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout)
+bool CopyManager(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout,
+                 RunAdditions& added)
 {
-    CopyApplicationFile(sourceFolder, kRuntimeLibraryFile, layout.installDir);
-    bool managerCopied = CopyApplicationFile(sourceFolder, settings.AppFileName, layout.installDir);
+    CopyApplicationFile(sourceFolder, kRuntimeLibraryFile, layout.installDir, added);
+    bool managerCopied = CopyApplicationFile(sourceFolder, settings.AppFileName, layout.installDir, added);
     wchar_t brandingPicture[MAX_PATH];
     if (ApplicationMediaFile(sourceFolder, kBrandingPictureFile, brandingPicture) && FileExists(brandingPicture)) {
-        CopyApplicationFile(sourceFolder, kBrandingPictureFile, layout.installDir);
-        CopyApplicationFile(sourceFolder, kAboutPictureFile, layout.installDir);
+        CopyApplicationFile(sourceFolder, kBrandingPictureFile, layout.installDir, added);
+        CopyApplicationFile(sourceFolder, kAboutPictureFile, layout.installDir, added);
     }
-    if (g_bWindowsNT6)
-        CopyApplicationFile(sourceFolder, kServiceInstallerFile, layout.installDir);
     return managerCopied;
 }
 
@@ -160,12 +203,21 @@ bool RegisterUninstallEntry(const SetupSettings& settings, const InstallLayout& 
     return written;
 }
 
-// The install's files; true when the manager arrived.
+// The install's files; true when the manager arrived. When it did not,
+// what the run made is taken away again and the service installer, which
+// would register and run something, is not copied.
 bool CopyInstallFiles(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout)
 {
-    CreateInstallFolders(layout);
-    CopyUninstaller(sourceFolder, layout);
-    return CopyManager(sourceFolder, settings, layout);
+    RunAdditions added;
+    CreateInstallFolders(layout, added);
+    CopyUninstaller(sourceFolder, layout, added);
+    if (!CopyManager(sourceFolder, settings, layout, added)) {
+        added.RemoveAll();
+        return false;
+    }
+    if (g_bWindowsNT6)
+        CopyApplicationFile(sourceFolder, kServiceInstallerFile, layout.installDir, added);
+    return true;
 }
 
 // The start-up value and the uninstall entry; true when both were written.
@@ -211,7 +263,7 @@ void RemoveRegistryEntries(const SetupSettings& settings, const InstallLayout& l
 
 } // namespace
 
-BOOL InstallPackage(const wchar_t* sourceFolder, const SetupSettings& settings)
+BOOL InstallPackage(const wchar_t* sourceFolder, const SetupSettings& settings, BOOL silent)
 {
     InstallLayout layout;
     if (!PlanInstallLayout(settings, &layout))
@@ -219,15 +271,18 @@ BOOL InstallPackage(const wchar_t* sourceFolder, const SetupSettings& settings)
     if (g_bWindowsNT6 && FileExists(layout.serviceInstaller))
         StopServiceInstaller(layout);
     CloseRunningManager(settings.AppName);
-    bool managerCopied = CopyInstallFiles(sourceFolder, settings, layout);
-    bool registered = managerCopied && RegisterInstall(settings, layout);
+    // Without the manager nothing is registered, run or linked: all of it
+    // would point at a program that is not there.
+    if (!CopyInstallFiles(sourceFolder, settings, layout)) {
+        if (!silent)
+            ShowManagerMissing(settings);
+        return FALSE;
+    }
+    bool registered = RegisterInstall(settings, layout);
     if (g_bWindowsNT6 && !RunServiceInstaller(layout, L"-i")) {
         ShowFailure(L"Fail to install the service!");
         return FALSE;
     }
-    // Links to a manager that did not arrive would lead nowhere.
-    if (!managerCopied)
-        return FALSE;
     MakeShortcuts(settings, layout);
     if (g_bWindowsNT6)
         MarkCompatibilityPersisted(layout.manager);
@@ -322,7 +377,7 @@ BOOL SilentInstall(const wchar_t* sourceFolder, BOOL branded)
 {
     SetupSettings settings;
     ReadSetupIni(sourceFolder, &settings, branded);
-    BOOL installed = InstallPackage(sourceFolder, settings);
+    BOOL installed = InstallPackage(sourceFolder, settings, TRUE);
     if (!settings.LaunchAppInSilentMode)
         return installed;
     BOOL launched = LaunchApplication(sourceFolder, &settings, branded);

@@ -6,7 +6,8 @@
 // warning message boxes titled "Fail".
 #include "SetupSettings.h"
 
-BOOL InstallPackage(const wchar_t* sourceFolder, const SetupSettings& settings);
+// A silent install shows no box of its own when the manager does not arrive.
+BOOL InstallPackage(const wchar_t* sourceFolder, const SetupSettings& settings, BOOL silent);
 BOOL UninstallPackage(const SetupSettings& settings);
 BOOL CopyFilesAndRegister(const wchar_t* sourceFolder, const SetupSettings& settings);
 BOOL RemoveFilesAndRegistry(const SetupSettings& settings);

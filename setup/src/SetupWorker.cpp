@@ -28,7 +28,7 @@ DWORD SetupWorkerThread(const SetupWorkerParams& params)
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallDone, removed ? 1 : 0);
     } else {
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kInstallStarted, 0);
-        BOOL installed = InstallPackage(params.sourceFolder, settings);
+        BOOL installed = InstallPackage(params.sourceFolder, settings, FALSE);
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kInstallDone, installed ? 1 : 0);
     }
     return 1;

@@ -32,6 +32,7 @@ inline bool Is32BitProgram()
 
 struct MediaOptions {
     std::string ini;       // empty: the settings file that the build ships
+    bool manager = true;
     bool serviceInstaller = true;
     bool brandingPicture = false;
     bool aboutPicture = false;
@@ -79,6 +80,10 @@ protected:
     {
         CleanMachine();
         DeleteTree(scratch_);
+        if (machineVersionSet_ && savedMachineVersion_)
+            WriteRegistryString(HKEY_CURRENT_USER, kWineSettingsKey, L"Version", *savedMachineVersion_);
+        else if (machineVersionSet_)
+            DeleteRegistryValue(HKEY_CURRENT_USER, kWineSettingsKey, L"Version");
     }
 
     void CleanMachine()
@@ -101,6 +106,17 @@ protected:
         WriteRegistryString(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\setup.exe", L"Version", version);
     }
 
+    // The Windows version of the whole machine ("win8", "win10"), which
+    // every program is told as that Windows would tell it; put back after
+    // the test.
+    void SetMachineVersion(const wchar_t* version)
+    {
+        if (!machineVersionSet_)
+            savedMachineVersion_ = ReadRegistryString(HKEY_CURRENT_USER, kWineSettingsKey, L"Version");
+        machineVersionSet_ = true;
+        WriteRegistryString(HKEY_CURRENT_USER, kWineSettingsKey, L"Version", version);
+    }
+
     std::wstring BuildMedia(const MediaOptions& options = {})
     {
         std::wstring built = FromBuildPath(SETUP_MEDIA_DIR) + L"\\";
@@ -116,8 +132,12 @@ protected:
         else
             WriteTextFile(media + L"setup.ini", options.ini);
         CopyFileOrFail(built + L"Application\\libwinpthread-1.dll", media + L"Application\\libwinpthread-1.dll");
-        CopyFileOrFail(options.managerProgram.empty() ? standIns + L"manager_standin.exe" : options.managerProgram,
-                       media + L"Application\\" + kManagerFile);
+        const std::wstring manager = media + L"Application\\" + kManagerFile;
+        if (options.manager)
+            CopyFileOrFail(options.managerProgram.empty() ? standIns + L"manager_standin.exe" : options.managerProgram,
+                           manager);
+        else
+            DeleteFileW(manager.c_str());
         if (options.serviceInstaller)
             CopyFileOrFail(standIns + L"service_standin.exe", media + L"Application\\TolmerSetup.exe");
         if (options.brandingPicture)
@@ -185,11 +205,11 @@ protected:
     }
 
     // The stand-ins' records of one kind ("service", "manager"), waiting up
-    // to 10 s for count of them: they are started without waiting.
-    std::vector<std::string> StandInLines(const std::string& kind, size_t count)
+    // to waitMs for count of them: they are started without waiting.
+    std::vector<std::string> StandInLines(const std::string& kind, size_t count, DWORD waitMs = 10000)
     {
         std::vector<std::string> lines;
-        for (int tries = 0; tries < 100; ++tries) {
+        for (DWORD waited = 0; waited < waitMs; waited += 100) {
             lines.clear();
             for (const std::string& line : SplitLines(ReadTextFile(logFile_)))
                 if (line.rfind(kind + "|", 0) == 0 || line == kind)
@@ -252,6 +272,8 @@ protected:
         EXPECT_EQ(uninstall->arguments, L"delpkg");
     }
 
+    static constexpr const wchar_t* kWineSettingsKey = L"Software\\Wine";
+
     std::wstring scratch_;
     std::wstring logFile_;
     std::wstring programsFolder_;
@@ -259,4 +281,6 @@ protected:
     std::wstring registryBase_;
     std::wstring desktop_;
     std::wstring startMenuFolder_;
+    bool machineVersionSet_ = false;
+    std::optional<std::wstring> savedMachineVersion_;
 };

@@ -8,7 +8,6 @@ namespace {
 constexpr DWORD kManagerWaitMs = 30000;
 // The monitor looks at the controllers every 6 s.
 constexpr DWORD kEventWaitMs = 30000;
-constexpr ULONGLONG kCloseLimitMs = 1000;
 
 struct WindowSearch {
     DWORD processId = 0;  // 0: any process
@@ -97,6 +96,22 @@ void Screenshot(HWND window, const std::wstring& name)
     RECT rect;
     GetWindowRect(window, &rect);
     SaveScreenPart(rect, std::wstring(folder) + L"\\" + name + L".bmp");
+}
+
+// The manifest that a program carries, empty when it has none.
+std::string ManifestOf(const std::wstring& program)
+{
+    HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return {};
+    std::string manifest;
+    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+        const auto* text = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        if (text)
+            manifest.assign(text, SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    return manifest;
 }
 
 class ManagerEndToEndTest : public SetupEndToEndTest {
@@ -206,14 +221,13 @@ TEST_F(ManagerEndToEndTest, InstalledManagerRunsHandsOverAndEndsWithTheUninstall
     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }, 5000)) << "not brought forward";
     EXPECT_EQ(WaitForSingleObject(manager_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-    // The uninstall closes the manager, which ends in order within a second.
+    // The uninstall closes the manager, which ends in order (how fast it
+    // stops is measured by monitor_bench, not here).
     SetupSession uninstall(InstallPath(L"Uninstall\\setup.exe"), L"delpkg");
     ASSERT_TRUE(uninstall.WaitForWizard());
     uninstall.Click(IDC_START);
     ASSERT_TRUE(uninstall.WaitUntil([&] { return !IsWindowVisible(window); })) << "the manager was not closed";
-    const ULONGLONG closed = GetTickCount64();
     ASSERT_EQ(WaitForSingleObject(manager_, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_LE(GetTickCount64() - closed, kCloseLimitMs);
     DWORD exitCode = STILL_ACTIVE;
     GetExitCodeProcess(manager_, &exitCode);
     EXPECT_EQ(exitCode, 0u);
@@ -222,6 +236,50 @@ TEST_F(ManagerEndToEndTest, InstalledManagerRunsHandsOverAndEndsWithTheUninstall
     EXPECT_EQ(uninstall.WaitForExit(), std::optional<DWORD>(0));
     EXPECT_FALSE(PathExists(InstallPath(kManagerFile)));
     EXPECT_FALSE(PathExists(InstallPath(L"journal"))) << "the manager's sector journal holds no entry";
+}
+
+// Windows 10 and 11 tell the manager their own version only when its
+// manifest names them.
+TEST_F(ManagerEndToEndTest, ManagerDeclaresTheWindowsVersionsItKnows)
+{
+    const std::string manifest = ManifestOf(FromBuildPath(SETUP_MEDIA_DIR) + L"\\Application\\" + kManagerFile);
+    EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos) << manifest;
+}
+
+// At logon the start-up value starts the manager hidden; a second start
+// then brings its window up. The install runs through the wizard on the
+// Windows version the machine reports, with media as they ship: without
+// the service installer.
+TEST_F(ManagerEndToEndTest, HiddenStartFromTheStartupValueComesUpForASecondStart)
+{
+    Emulator(L"init");
+    MediaOptions options;
+    options.managerProgram = FromBuildPath(SETUP_MEDIA_DIR) + L"\\Application\\" + kManagerFile;
+    options.serviceInstaller = false;
+    SetupSession wizard(BuildMedia(options) + L"setup.exe", L"");
+    ASSERT_TRUE(wizard.WaitForWizard());
+    wizard.Click(IDC_START);
+    ASSERT_TRUE(wizard.WaitUntil([&] { return wizard.Visible(IDOK); }));
+    wizard.Click(IDC_LAUNCH);
+    ASSERT_TRUE(wizard.WaitUntil([&] { return !wizard.Checked(IDC_LAUNCH); }, 5000));
+    wizard.Click(IDOK);
+    EXPECT_EQ(wizard.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(wizard.MessageBoxes().empty());
+    ASSERT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
+
+    manager_ = StartProcess(InstallPath(kManagerFile), L"min");
+    ASSERT_TRUE(manager_);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindManagerWindow()) != nullptr; }, kManagerWaitMs))
+        << "the hidden manager has no window that a second start could find";
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    SetupRunResult second = RunAndAnswer(InstallPath(kManagerFile), L"", kManagerWaitMs);
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 1u);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }, 5000)) << "not brought forward";
+    EXPECT_EQ(WaitForSingleObject(manager_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    Screenshot(window, L"manager-after-hidden-start");
 }
 
 }  // namespace

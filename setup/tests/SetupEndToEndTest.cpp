@@ -93,47 +93,78 @@ TEST_F(SetupEndToEndTest, ServiceInstallerThatCannotStartStopsBeforeTheShortcuts
     EXPECT_EQ(CompatibilityValue(InstallPath(kManagerFile)), std::nullopt);
 }
 
-struct BlockedFolderCase {
+struct ManagerMissingCase {
     const char* name;
     bool windowsNT6;
-    std::vector<std::wstring> messageBoxes;
+    bool folderBlocked;  // false: the media carry no manager
 };
 
-void PrintTo(const BlockedFolderCase& test, std::ostream* out)
+void PrintTo(const ManagerMissingCase& test, std::ostream* out)
 {
     *out << test.name;
 }
 
-class BlockedInstallFolderTest : public SetupEndToEndTest, public ::testing::WithParamInterface<BlockedFolderCase> {};
+class ManagerMissingTest : public SetupEndToEndTest, public ::testing::WithParamInterface<ManagerMissingCase> {};
 
-// A file holds the install folder's name, so the folder cannot be made and
-// the manager does not arrive: nothing may point at it afterwards.
-TEST_P(BlockedInstallFolderTest, RegistersNothingAndFailsTheRun)
+// The manager does not arrive: a file holds the install folder's name, so
+// the folder cannot be made, or the media lack the manager. Nothing may
+// register, run or point at it afterwards, nothing of the run stays, and
+// the silent run says nothing but its exit code.
+TEST_P(ManagerMissingTest, RegistersAndRunsNothingAndFailsTheRun)
 {
-    const BlockedFolderCase& test = GetParam();
+    const ManagerMissingCase& test = GetParam();
     ReportWindowsNT6(test.windowsNT6);
-    std::wstring media = BuildMedia();
-    WriteTextFile(installDir_, "not a folder");
+    MediaOptions options;
+    options.manager = test.folderBlocked;
+    std::wstring media = BuildMedia(options);
+    if (test.folderBlocked)
+        WriteTextFile(installDir_, "not a folder");
 
     SetupRunResult run = InstallSilently(media);
 
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(BoxTexts(run.messageBoxes), test.messageBoxes);
+    EXPECT_EQ(BoxTexts(run.messageBoxes), std::vector<std::wstring>{});
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKey()));
     EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), std::nullopt);
     EXPECT_FALSE(PathExists(DesktopLink()));
     EXPECT_FALSE(PathExists(startMenuFolder_));
     EXPECT_EQ(CompatibilityValue(InstallPath(kManagerFile)), std::nullopt);
+    // Long enough for a service installer that was started to say so.
+    EXPECT_TRUE(StandInLines("service", 1, 3000).empty());
+    if (test.folderBlocked)
+        EXPECT_EQ(ReadTextFile(installDir_), "not a folder");
+    else
+        EXPECT_FALSE(PathExists(installDir_));
 }
 
-// On Windows NT 6 the service installer did not arrive either, and says so.
-const BlockedFolderCase kBlockedFolderCases[] = {
-    {"BeforeWindowsNT6", false, {}},
-    {"OnWindowsNT6", true, {L"Fail to install the service!"}},
+const ManagerMissingCase kManagerMissingCases[] = {
+    {"BlockedFolderBeforeWindowsNT6", false, true},
+    {"BlockedFolderOnWindowsNT6", true, true},
+    {"NotOnTheMediaBeforeWindowsNT6", false, false},
+    {"NotOnTheMediaOnWindowsNT6", true, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Systems, BlockedInstallFolderTest, ::testing::ValuesIn(kBlockedFolderCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ManagerMissingTest, ::testing::ValuesIn(kManagerMissingCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Media without the manager over an install: what this run did not make
+// stays, and the install keeps working.
+TEST_F(SetupEndToEndTest, MediaWithoutTheManagerLeaveAnInstallAsItWas)
+{
+    ReportWindowsNT6(false);
+    ExpectCleanRun(InstallSilently(BuildMedia()));
+    MediaOptions options;
+    options.manager = false;
+
+    SetupRunResult run = InstallSilently(BuildMedia(options));
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_TRUE(run.messageBoxes.empty());
+    ExpectInstalledFiles();
+    ExpectUninstallEntry();
+    ExpectShortcuts();
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
+}
 
 struct BrandingCase {
     const char* name;

@@ -209,6 +209,7 @@ struct FailureCase {
     UINT heading;
     std::vector<std::wstring> messageBoxes;
     bool endWithEnter;
+    bool manager = true;
 };
 
 void PrintTo(const FailureCase& test, std::ostream* out)
@@ -227,6 +228,7 @@ TEST_P(FailedRunTest, ShowsTheFailureHeading)
     ReportWindowsNT6(test.windowsNT6);
     MediaOptions options;
     options.serviceInstaller = test.serviceInstaller;
+    options.manager = test.manager;
     options.ini = test.ini;
     SetupSession wizard(BuildMedia(options) + L"setup.exe", test.parameters);
     ASSERT_TRUE(wizard.WaitForWizard());
@@ -252,9 +254,57 @@ const FailureCase kFailureCases[] = {
      {L"Fail to install the service!"}, false},
     {"UninstallWithoutInstallFolder", L"delpkg", false, true, "[Customized_Setting]\r\nAPPFolderName=\r\n",
      kTextRemoveFailedHeading, {}, true},
+    {"InstallWithoutTheManager", L"", true, true, "", kTextInstallFailedHeading,
+     {L"Fail to copy CORVANRaidSetup.exe into the install folder!"}, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MachineVersionCase {
+    const char* name;
+    const wchar_t* version;
+    bool startupValue;
+    std::vector<std::wstring> messageBoxes;
+};
+
+void PrintTo(const MachineVersionCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class MachineVersionTest : public WizardTest, public ::testing::WithParamInterface<MachineVersionCase> {};
+
+// The media carry no service installer. The setup program takes its path
+// from the version that the machine reports to it, nothing forced: from
+// Windows 10 on the start-up value, before it the service installer.
+TEST_P(MachineVersionTest, InstallTakesThePathOfTheReportedVersion)
+{
+    const MachineVersionCase& test = GetParam();
+    SetMachineVersion(test.version);
+    MediaOptions options;
+    options.serviceInstaller = false;
+
+    SetupRunResult run = RunWizardToEnd(BuildMedia(options) + L"setup.exe", L"");
+
+    EXPECT_EQ(run.exitCode, test.startupValue ? 0u : 1u);
+    EXPECT_EQ(BoxTexts(run.messageBoxes), test.messageBoxes);
+    ExpectUninstallEntry();
+    if (test.startupValue) {
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
+        ExpectShortcuts();
+    } else {
+        EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), std::nullopt);
+        EXPECT_FALSE(PathExists(DesktopLink()));
+    }
+}
+
+const MachineVersionCase kMachineVersionCases[] = {
+    {"Windows8", L"win8", false, {L"Fail to install the service!"}},
+    {"Windows10", L"win10", true, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, MachineVersionTest, ::testing::ValuesIn(kMachineVersionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class EndBeforeTheRunTest : public WizardTest, public ::testing::WithParamInterface<int> {};

@@ -32,6 +32,20 @@ inline emu::DiskSpec Disk(const std::string& serial, uint64_t units = 14901, con
     return wanted;
 }
 
+inline emu::DiskSpec DiskWithSignature(const std::string& serial, uint32_t signature) {
+    emu::DiskSpec wanted = Disk(serial);
+    wanted.layout.diskSignature = signature;
+    return wanted;
+}
+
+// A GPT disk whose disk GUID is made up from `seed`.
+inline emu::DiskSpec GptDisk(const std::string& serial, uint32_t seed) {
+    emu::DiskSpec wanted = DiskWithSignature(serial, seed);
+    wanted.layout.scheme = emu::PartitionScheme::Gpt;
+    wanted.layout.firstLba = 2048;
+    return wanted;
+}
+
 // A plain system disk at drive 0 and one controller with empty ports.
 inline emu::DriveSet SystemDiskAndController() {
     emu::DriveSet set;

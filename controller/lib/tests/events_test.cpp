@@ -150,6 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"MirrorDeleted", MirrorAB(), Snap().disk(0, "A").disk(1, "B"), {{19, 1, 0}, {19, 1, 1}}},
         DiffCase{"MembershipNowInAnotherSet", MirrorAB(),
                  Snap().disk(0, "A").disk(1, "B").set(2, "N", kRaidNormal, {0, 1}), {{17, 1, 0}, {17, 1, 1}}},
+        DiffCase{"SecondMembershipJoined", Snap().disk(0, "A").disk(1, "B"),
+                 Snap().disk(0, "A").disk(1, "B").set(2, "M", kRaidNormal, {0, 1}, 1), {{18, 2, 0}, {18, 2, 1}}},
+        // C leaves S as a single disk and B its second membership, each
+        // while moving: the events name the ports they had before.
+        DiffCase{"MovedDisksLeavingASetNameTheirOldPorts",
+                 MirrorAB().disk(3, "C").set(0, "S", kRaidNormal, {1, 3}, 1),
+                 Snap().disk(0, "A").disk(2, "C").disk(4, "B").set(2, "M", kRaidNormal, {0, 4}),
+                 {{19, 2, 3}, {19, 2, 1}}},
         DiffCase{"SecondMembershipLeft",
                  MirrorAB().disk(3, "C").set(0, "S", kRaidNormal, {1, 3}, 1),
                  MirrorAB().disk(3, "C"), {{19, 2, 1}, {19, 2, 3}}},

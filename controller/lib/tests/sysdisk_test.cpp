@@ -13,13 +13,9 @@ namespace corvan {
 namespace {
 
 using test::Disk;
+using test::DiskWithSignature;
 using test::EmulatedLibrary;
-
-emu::DiskSpec DiskWithSignature(const std::string& serial, uint32_t signature) {
-    emu::DiskSpec wanted = Disk(serial);
-    wanted.layout.diskSignature = signature;
-    return wanted;
-}
+using test::GptDisk;
 
 emu::DriveSet MirrorOnPorts1And2(bool secondPresent) {
     emu::DriveSet set = test::SystemDiskAndController();
@@ -58,9 +54,11 @@ TEST_P(DiskMbrs, OneEntryPerPortOfEachPresentedDrive) {
     for (size_t i = 0; i < expected.size(); ++i) {
         const auto [port, drive] = expected[i];
         EXPECT_EQ(out[i].port, port) << i;
-        EXPECT_EQ(out[i].flags, 1) << i;
+        EXPECT_EQ(out[i].flags, 3) << i;
         const emu::Sector lba0 = set.mediaOf(drive)->sector(0);
+        const emu::Sector lba1 = set.mediaOf(drive)->sector(1);
         EXPECT_TRUE(std::equal(lba0.begin(), lba0.end(), out[i].firstImage)) << i;
+        EXPECT_TRUE(std::equal(lba1.begin(), lba1.end(), out[i].secondImage)) << i;
     }
     // The plain disk was asked without wake-up steps (one frame, one restore) and keeps its sectors.
     EXPECT_EQ(backend.counters(0).writes, 2);
@@ -87,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
                     return set;
                 },
                 {{4, 1}, {0, 2}}},
+        MbrCase{"GptDiskGivesItsHeader",
+                [] {
+                    emu::DriveSet set = test::SystemDiskAndController();
+                    set.plugDisk(0, 2, GptDisk("DISK-2", 0x22222222), 1);
+                    return set;
+                },
+                {{2, 1}}},
         MbrCase{"AnotherControllersDriveGivesNothing",
                 [] {
                     // Even a disk of the same serial: the drive answers with another id.
@@ -117,56 +122,76 @@ TEST_F(EmulatedLibrary, DiskMbrsOfAControllerNotRecordedTouchNoDrive) {
     EXPECT_EQ(backend.totalCounters(), emu::DriveCounters{});
 }
 
-struct SignatureCase {
+struct IdentityCase {
     const char* name;
     std::function<void(emu::DriveSet&)> build;
-    bool known;
+    bool signatureKnown;
+    bool guidKnown;
 };
 
-void PrintTo(const SignatureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
 
-class SystemDiskSignature : public EmulatedLibrary, public ::testing::WithParamInterface<SignatureCase> {};
+class SystemDiskIdentity : public EmulatedLibrary, public ::testing::WithParamInterface<IdentityCase> {};
 
-TEST_P(SystemDiskSignature, ComesFromDriveZero) {
+TEST_P(SystemDiskIdentity, ComesFromDriveZero) {
     emu::DriveSet set;
     GetParam().build(set);
     install(set);
     uint8_t signature[4] = {0xEE, 0xEE, 0xEE, 0xEE};
-    EXPECT_EQ(GetSystemDiskSignature(signature), GetParam().known);
+    EXPECT_EQ(GetSystemDiskSignature(signature), GetParam().signatureKnown);
     const std::vector<uint8_t> expected =
-        GetParam().known ? std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12} : std::vector<uint8_t>(4, 0xEE);
+        GetParam().signatureKnown ? std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12} : std::vector<uint8_t>(4, 0xEE);
     EXPECT_EQ(std::vector<uint8_t>(signature, signature + 4), expected);
+
+    std::vector<uint8_t> guid(kGuidSize, 0xEE);
+    EXPECT_EQ(GetSystemDiskGuid(guid.data()), GetParam().guidKnown);
+    if (!GetParam().guidKnown) {
+        EXPECT_EQ(guid, std::vector<uint8_t>(kGuidSize, 0xEE));
+        return;
+    }
+    const emu::Sector header = now().mediaOf(0)->sector(1);
+    EXPECT_EQ(guid, std::vector<uint8_t>(header.begin() + 56, header.begin() + 72));
+    EXPECT_NE(guid, std::vector<uint8_t>(kGuidSize, 0));
+}
+
+// Bytes 56-71 of drive 0's LBA 1 set to zero.
+void ZeroGuidOfDriveZero(emu::DriveSet& s) {
+    emu::Sector header = s.mediaOf(0)->sector(1);
+    std::fill(header.begin() + 56, header.begin() + 72, 0);
+    s.mediaOf(0)->setSector(1, header);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SystemDiskSignature,
+    Cases, SystemDiskIdentity,
     ::testing::Values(
-        SignatureCase{"MasterBootRecord", [](auto& s) { s.addPlainDisk(DiskWithSignature("SYS", 0x12345678), 0); },
-                      true},
-        SignatureCase{"GptHasNone",
-                      [](auto& s) {
-                          emu::DiskSpec wanted = DiskWithSignature("SYS", 0x12345678);
-                          wanted.layout.scheme = emu::PartitionScheme::Gpt;
-                          wanted.layout.firstLba = 2048;
-                          s.addPlainDisk(wanted, 0);
-                      },
-                      false},
-        SignatureCase{"NoDriveZero", [](auto& s) { s.addPlainDisk(DiskWithSignature("SYS", 0x12345678), 1); },
-                      false},
-        SignatureCase{"DriveZeroUnreadable",
-                      [](auto& s) {
-                          s.addPlainDisk(DiskWithSignature("SYS", 0x12345678), 0);
-                          emu::DriveFaults faults;
-                          faults.readFails = true;
-                          s.setFaults(0, faults);
-                      },
-                      false}),
+        IdentityCase{"MasterBootRecord", [](auto& s) { s.addPlainDisk(DiskWithSignature("SYS", 0x12345678), 0); },
+                     true, false},
+        IdentityCase{"GptHasADiskGuidAndNoSignature", [](auto& s) { s.addPlainDisk(GptDisk("SYS", 0x12345678), 0); },
+                     false, true},
+        IdentityCase{"GptWithAZeroGuidProvesNothing",
+                     [](auto& s) {
+                         s.addPlainDisk(GptDisk("SYS", 0x12345678), 0);
+                         ZeroGuidOfDriveZero(s);
+                     },
+                     false, false},
+        IdentityCase{"NoDriveZero", [](auto& s) { s.addPlainDisk(DiskWithSignature("SYS", 0x12345678), 1); }, false,
+                     false},
+        IdentityCase{"DriveZeroUnreadable",
+                     [](auto& s) {
+                         s.addPlainDisk(DiskWithSignature("SYS", 0x12345678), 0);
+                         emu::DriveFaults faults;
+                         faults.readFails = true;
+                         s.setFaults(0, faults);
+                     },
+                     false, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SystemDiskSignatureWithoutBackend, IsUnknown) {
     SetDriveBackend(nullptr);
     uint8_t signature[4];
+    uint8_t guid[kGuidSize];
     EXPECT_FALSE(GetSystemDiskSignature(signature));
+    EXPECT_FALSE(GetSystemDiskGuid(guid));
 }
 
 }  // namespace

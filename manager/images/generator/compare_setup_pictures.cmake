@@ -1,21 +1,12 @@
-# Draws the setup pictures into OUTPUT and compares them byte for byte with
-# the committed ones in COMMITTED.
+# Draws the setup pictures into OUTPUT and compares them with the committed
+# ones in COMMITTED, as pictures (see picturecomparison.h).
 file(REMOVE_RECURSE ${OUTPUT})
 execute_process(COMMAND ${GENERATOR} --setup ${OUTPUT} RESULT_VARIABLE drawn)
 if(NOT drawn EQUAL 0)
     message(FATAL_ERROR "the generator failed: ${drawn}")
 endif()
-file(GLOB fresh RELATIVE ${OUTPUT} ${OUTPUT}/*)
-file(GLOB kept RELATIVE ${COMMITTED} ${COMMITTED}/*)
-list(SORT fresh)
-list(SORT kept)
-if(NOT fresh STREQUAL kept)
-    message(FATAL_ERROR "drawn: ${fresh}\ncommitted: ${kept}")
+execute_process(COMMAND ${COMPARE} ${OUTPUT} ${COMMITTED}
+                RESULT_VARIABLE differs OUTPUT_VARIABLE differences)
+if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${differences}the committed setup pictures differ from what the generator draws; run the target regenerate_setup_pictures")
 endif()
-foreach(name IN LISTS fresh)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT}/${name} ${COMMITTED}/${name}
-                    RESULT_VARIABLE differs)
-    if(differs)
-        message(SEND_ERROR "${name} differs from what the generator draws; run the target regenerate_setup_pictures")
-    endif()
-endforeach()

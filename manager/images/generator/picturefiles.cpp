@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,13 +27,40 @@ void putLe32(QByteArray& bytes, quint32 value)
     bytes.append(raw, 4);
 }
 
+int unpremultipliedChannel(int channel, int alpha)
+{
+    return std::min(255, (channel * 255 + alpha / 2) / alpha);
+}
+
+// The picture with plain (not premultiplied) alpha. Qt divides by an
+// approximate reciprocal whose last bits differ between processors, which
+// moves exact halves; integer division rounds them up on every machine.
+QImage withPlainAlpha(const QImage& picture)
+{
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied) {
+        return picture.convertToFormat(QImage::Format_ARGB32);
+    }
+    QImage plain(picture.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        QRgb* to = reinterpret_cast<QRgb*>(plain.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int alpha = qAlpha(from[x]);
+            to[x] = alpha == 0 ? 0
+                               : qRgba(unpremultipliedChannel(qRed(from[x]), alpha),
+                                       unpremultipliedChannel(qGreen(from[x]), alpha),
+                                       unpremultipliedChannel(qBlue(from[x]), alpha), alpha);
+        }
+    }
+    return plain;
+}
+
 // The pixel rows of a device-independent bitmap, bottom-up: 24 bits (blue,
 // green, red) or 32 bits (blue, green, red, alpha), each row padded to 4 bytes.
 QByteArray dibPixels(const QImage& picture, int bitsPerPixel)
 {
-    // Without an alpha channel a picture is taken as it shows over black.
-    const QImage argb = picture.convertToFormat(bitsPerPixel == 32 ? QImage::Format_ARGB32
-                                                                   : QImage::Format_RGB32);
+    // A 24-bit row keeps the plain colours and drops the alpha.
+    const QImage argb = withPlainAlpha(picture);
     const int bytesPerPixel = bitsPerPixel / 8;
     const int rowBytes = (argb.width() * bytesPerPixel + 3) & ~3;
     QByteArray pixels;
@@ -89,7 +117,7 @@ QByteArray bmpBytes(const QImage& picture, int bitsPerPixel)
 // more than half transparent, rows bottom-up and padded to 4 bytes.
 QByteArray iconMask(const QImage& picture)
 {
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb = withPlainAlpha(picture);
     const int rowBytes = ((argb.width() + 31) / 32) * 4;
     QByteArray mask;
     for (int y = argb.height() - 1; y >= 0; --y) {
@@ -106,7 +134,7 @@ QByteArray iconMask(const QImage& picture)
 
 QByteArray iconImageBytes(const IconImage& image)
 {
-    QImage colours = image.picture.convertToFormat(QImage::Format_ARGB32);
+    QImage colours = withPlainAlpha(image.picture);
     if (image.bitsPerPixel == 24) {
         // Without an alpha channel the hidden pixels are black, as the mask expects.
         for (int y = 0; y < colours.height(); ++y) {
@@ -156,7 +184,7 @@ QByteArray iconFileBytes(const QList<IconImage>& images)
 // at most 256 colours. All fully transparent pixels share one entry.
 QImage exactPaletteImage(const QImage& picture)
 {
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb = withPlainAlpha(picture);
     QImage indexed(argb.size(), QImage::Format_Indexed8);
     indexed.setColorTable(QList<QRgb>(256, 0));
     QList<QRgb> table;
@@ -235,5 +263,5 @@ void PictureFolder::writePalettePng(const QString& name, const QImage& picture)
 
 void PictureFolder::writeAlphaPng(const QString& name, const QImage& picture)
 {
-    report(name, writePng(folder.filePath(name), picture.convertToFormat(QImage::Format_ARGB32)));
+    report(name, writePng(folder.filePath(name), withPlainAlpha(picture)));
 }
