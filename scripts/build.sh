@@ -9,19 +9,27 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:?configuration name}
 shift
 
+# The instrumented configurations are there to run the tests: light
+# optimisation and line tables (enough for the sanitizers' stack traces)
+# compile in half the time of the plain configuration's flags.
+optimised="-O2 -g -DNDEBUG"
+instrumented="-O1 -g1 -DNDEBUG"
 case "$name" in
-    plain)    flags="" ;;
-    sanitize) flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" ;;
-    thread)   flags="-fsanitize=thread -fno-omit-frame-pointer" ;;
+    plain)    flags="" build_flags=$optimised ;;
+    sanitize) flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+              build_flags=$instrumented ;;
+    thread)   flags="-fsanitize=thread -fno-omit-frame-pointer" build_flags=$instrumented ;;
     *) echo "unknown configuration: $name" >&2; exit 2 ;;
 esac
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The test programs use precompiled headers, which ccache caches only so.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 cmake -S "$root" -B "$root/build/$name" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$build_flags" \
     "${launcher[@]}" "$@" >/dev/null
 targets=()
 for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done

@@ -2,10 +2,15 @@
 # Sets up and runs every test: installs what the build needs, builds the
 # plain configuration and runs its tests, then builds again under
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests again,
-# runs the thread tests under ThreadSanitizer, builds the manager for
-# Windows (with Qt for Windows, built once into a cache folder) and runs its
-# tests and its end-to-end install under Wine, and the setup program's tests
+# runs the thread tests under ThreadSanitizer, runs the setup program's tests
+# under Wine, and builds the manager for Windows (with Qt for Windows, built
+# once into a cache folder) and runs its tests and its end-to-end install
 # under Wine. Each stage's time is printed.
+#
+# When Qt for Windows is not in its cache yet, it builds in the background
+# from the start, at the lowest priority: the builds in front take the
+# processors, and Qt takes what the test stages leave idle while they wait
+# on Wine, the X server or the emulated drives' replies.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -34,6 +39,32 @@ run_pass() {
 
 stage "install dependencies" bash scripts/install-deps.sh
 
+qt_log=$root/build/qt-windows.log
+qt_job=""
+if [[ ! -f "$(bash scripts/build-qt-windows.sh --prefix)/.complete" ]]; then
+    mkdir -p build
+    echo "=== Qt for Windows: building in the background (log: $qt_log)"
+    # A process group of its own, so that a failed stage ends the whole
+    # build; not a session of its own, which the scheduler would share the
+    # processors with as with another user's, whatever its priority.
+    set -m
+    nice -n 19 bash scripts/build-qt-windows.sh >"$qt_log" 2>&1 &
+    qt_job=$!
+    set +m
+    trap 'kill -- "-$qt_job" 2>/dev/null || true' EXIT
+fi
+
+# Waits for the background build of Qt for Windows.
+wait_for_qt() {
+    [[ -z $qt_job ]] && return
+    if ! wait "$qt_job"; then
+        cat "$qt_log"
+        echo "Qt for Windows failed to build" >&2
+        return 1
+    fi
+    tail -n 1 "$qt_log"
+}
+
 run_pass plain
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_pass sanitize
@@ -44,11 +75,11 @@ stage "tests: thread (tests labelled threads)" \
     env TSAN_OPTIONS="halt_on_error=1 suppressions=$root/controller/tests/tsan.supp" \
     ctest --test-dir build/thread -L threads --output-on-failure -j "$jobs" --timeout 300
 
-# The manager for Windows; the setup media below then carry it.
-stage "windows" bash scripts/test-windows.sh
-export SETUP_MANAGER_PROGRAM=$root/build/windows/manager/CORVANRaidSetup.exe
+# The setup program's own tests run it with stand-ins for the manager, so
+# they need nothing of the Windows build below.
+stage "setup program under Wine" bash setup/tests/run-wine-tests.sh
 
-if [[ -f setup/tests/run-wine-tests.sh ]]; then
-    stage "setup program under Wine" bash setup/tests/run-wine-tests.sh
-fi
+# The manager for Windows, and the setup media that carry it.
+stage "Qt for Windows (the rest of the background build)" wait_for_qt
+stage "windows" bash scripts/test-windows.sh
 echo "=== all tests passed"
