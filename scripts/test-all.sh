@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs what the build needs, builds the
-# plain configuration and runs its tests, then builds again under
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests again,
-# runs the thread tests under ThreadSanitizer, runs the setup program's tests
-# under Wine, and builds the manager for Windows (with Qt for Windows, built
-# once into a cache folder) and runs its tests and its end-to-end install
-# under Wine. Each stage's time is printed.
+# programs and the benchmarks plainly and runs the benchmarks, builds the
+# tree under AddressSanitizer and UndefinedBehaviorSanitizer and runs every
+# test there, runs the thread tests under ThreadSanitizer, runs the setup
+# program's tests under Wine, and builds the manager for Windows (with Qt
+# for Windows, built once into a cache folder) and runs its tests and its
+# end-to-end install under Wine. Each stage's time is printed.
 #
 # When Qt for Windows is not in its cache yet, it builds in the background
 # from the start, at the lowest priority: the builds in front take the
@@ -31,11 +31,6 @@ stage() {
     echo "=== $name: $(( $(date +%s) - start )) s"
 }
 
-run_pass() {
-    local name=$1
-    stage "build: $name" bash scripts/build.sh "$name"
-    stage "tests: $name" ctest --test-dir "build/$name" --output-on-failure -j "$jobs" --timeout 300
-}
 
 stage "install dependencies" bash scripts/install-deps.sh
 
@@ -65,9 +60,18 @@ wait_for_qt() {
     tail -n 1 "$qt_log"
 }
 
-run_pass plain
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_pass sanitize
+# The plain tree: the programs and the benchmarks, which measure only
+# there. Every test runs once, in the tree built under AddressSanitizer and
+# UndefinedBehaviorSanitizer, where a plain build of the same tests would
+# find nothing more.
+stage "build: plain (programs and benchmarks)" \
+    env BUILD_TARGETS="CORVANRaidSetup corvan-emu scan_bench monitor_bench startup_stop_bench" \
+    bash scripts/build.sh plain
+stage "benchmarks: plain" ctest --test-dir build/plain -L benchmark --output-on-failure --timeout 300
+stage "build: sanitize" bash scripts/build.sh sanitize
+stage "tests: sanitize (every test)" \
+    env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 300
 
 # Only the model and thread tests run under ThreadSanitizer.
 stage "build: thread" env BUILD_TARGETS="corvan_model_tests corvan_thread_tests" bash scripts/build.sh thread
