@@ -8,9 +8,9 @@
 # end-to-end install under Wine. Each stage's time is printed.
 #
 # When Qt for Windows is not in its cache yet, it builds in the background
-# from the start, at the lowest priority: the builds in front take the
-# processors, and Qt takes what the test stages leave idle while they wait
-# on Wine, the X server or the emulated drives' replies.
+# from the thread stage on, at the lowest priority: the build in front takes
+# the processors, and Qt takes what the setup program's tests leave idle
+# while they wait on Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -31,12 +31,15 @@ stage() {
     echo "=== $name: $(( $(date +%s) - start )) s"
 }
 
-
 stage "install dependencies" bash scripts/install-deps.sh
 
 qt_log=$root/build/qt-windows.log
 qt_job=""
-if [[ ! -f "$(bash scripts/build-qt-windows.sh --prefix)/.complete" ]]; then
+
+# Starts building Qt for Windows in the background when it is not in its
+# cache yet.
+start_qt_in_background() {
+    [[ -f "$(bash scripts/build-qt-windows.sh --prefix)/.complete" ]] && return
     mkdir -p build
     echo "=== Qt for Windows: building in the background (log: $qt_log)"
     # A process group of its own, so that a failed stage ends the whole
@@ -47,7 +50,7 @@ if [[ ! -f "$(bash scripts/build-qt-windows.sh --prefix)/.complete" ]]; then
     qt_job=$!
     set +m
     trap 'kill -- "-$qt_job" 2>/dev/null || true' EXIT
-fi
+}
 
 # Waits for the background build of Qt for Windows.
 wait_for_qt() {
@@ -72,6 +75,10 @@ stage "build: sanitize" bash scripts/build.sh sanitize
 stage "tests: sanitize (every test)" \
     env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 300
+
+# Not earlier: beside the test stages above its compilers' memory and disk
+# traffic slowed the tests more than it gained.
+start_qt_in_background
 
 # Only the model and thread tests run under ThreadSanitizer.
 stage "build: thread" env BUILD_TARGETS="corvan_model_tests corvan_thread_tests" bash scripts/build.sh thread

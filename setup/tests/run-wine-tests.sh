@@ -19,18 +19,29 @@ if [[ -z "${DISPLAY:-}" ]]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
+# configure_and_build NAME TOOLCHAIN [cmake arguments...]
 configure_and_build() {
     local name=$1 toolchain=$2
+    shift 2
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     cmake -S "$root/setup" -B "$root/build/$name" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/setup/cmake/$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+        -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
     cmake --build "$root/build/$name" -j "$jobs"
 }
 
+# Wine's 32-bit side needs a kernel that runs 32-bit programs; where it has
+# none, the 32-bit build is only built, without the tests it cannot run.
+runs_32_bit=0
+/usr/lib/wine/wine --version >/dev/null 2>&1 && runs_32_bit=1
+
 echo "--- building the setup program and its media (32-bit)"
-configure_and_build setup mingw-i686.cmake
+if [[ $runs_32_bit == 1 ]]; then
+    configure_and_build setup mingw-i686.cmake -DSETUP_BUILD_TESTS=ON
+else
+    configure_and_build setup mingw-i686.cmake -DSETUP_BUILD_TESTS=OFF
+fi
 
 scratch=$(mktemp -d)
 export HOME=$scratch/home
@@ -46,8 +57,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Wine's 32-bit side needs a kernel that runs 32-bit programs.
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+if [[ $runs_32_bit == 1 ]]; then
     echo "--- this kernel runs 32-bit programs: testing the 32-bit build of the setup program"
     export SETUP_WINE=/usr/lib/wine/wine
     test_build=setup
