@@ -130,7 +130,9 @@ media() {
         -DCMAKE_TOOLCHAIN_FILE="$root/setup/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DSETUP_MANAGER_PROGRAM="$windows_build/manager/CORVANRaidSetup.exe" \
         -DSETUP_EMULATOR_TOOL="$windows_build/emulator/tool/corvan-emu.exe" "${launcher[@]}" >/dev/null
-    cmake --build "$setup_build" -j "$jobs"
+    # The setup program's own tests run on its own build (setup/tests);
+    # here only the test of the real manager's install, with what it needs.
+    cmake --build "$setup_build" -j "$jobs" --target setup_manager_tests
     stage_time media "$start"
 }
 
