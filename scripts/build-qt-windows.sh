@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds Qt (qtbase: Core, Gui, Widgets, the windows platform plugin) as
-# static libraries for 64-bit Windows, from the source of the Qt that
-# Debian ships for this machine, and installs it into a cache folder
-# outside the work tree. An install whose version and flags match is
-# reused as it stands.
+# Builds Qt (qtbase: Core, Gui, Widgets, Test, the windows platform plugin
+# and the offscreen one for the tests) as static libraries for 64-bit
+# Windows, optimised for size, from the source of the Qt that Debian ships
+# for this machine, and installs it into a cache folder outside the work
+# tree. An install whose version and flags match is reused as it stands.
 #   scripts/build-qt-windows.sh            build when needed
 #   scripts/build-qt-windows.sh --prefix   print the install folder only
 set -euo pipefail
@@ -35,9 +35,23 @@ qt_flags=(
     -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_wizard=OFF -DFEATURE_errormessage=OFF
     -DFEATURE_undocommand=OFF -DFEATURE_undostack=OFF -DFEATURE_undogroup=OFF -DFEATURE_undoview=OFF
     -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
-    -DFEATURE_pdf=OFF
+    -DFEATURE_pdf=OFF -DFEATURE_textbrowser=OFF
+    -DFEATURE_progressdialog=OFF -DFEATURE_listwidget=OFF
+    -DFEATURE_jalalicalendar=OFF -DFEATURE_islamiccivilcalendar=OFF -DFEATURE_itemmodeltester=OFF
+    # A small interface gains nothing from -O2 over -Os; -Os compiles faster
+    # and gives a smaller program.
+    -DFEATURE_optimize_size=ON
 )
-stamp=$( { printf '%s\n' "$version" "${qt_flags[@]}"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+# Parts of qtbase that a static build for Windows compiles although nothing
+# here uses them: the minimal platform plugin and the frame-buffer and
+# device-discovery support (for Linux consoles).
+unused_subdirectories=(
+    src/plugins/platforms/CMakeLists.txt:minimal
+    src/platformsupport/CMakeLists.txt:devicediscovery
+    src/platformsupport/CMakeLists.txt:fbconvenience
+)
+stamp=$( { printf '%s\n' "$version" "${qt_flags[@]}" "${unused_subdirectories[@]}"; cat "$toolchain"; } \
+    | sha256sum | cut -c1-12)
 prefix="$cache/qt-$version-mingw64-static-$stamp"
 
 if [[ "${1:-}" == --prefix ]]; then
@@ -71,8 +85,15 @@ if [[ ! -d "$source_dir" ]]; then
     (cd "$work" && apt-get "${apt_opts[@]}" source --download-only -qq "qt6-base=$host_version")
     tar -C "$work" -xf "$work"/qt6-base_"$version"*.orig.tar.xz
 fi
+for entry in "${unused_subdirectories[@]}"; do
+    # Deleting the line again changes nothing, so a reused source stays right.
+    sed -i "/^ *add_subdirectory(${entry#*:})\$/d" "$source_dir/${entry%%:*}"
+done
 
 build_dir="$work/build"
+# A build folder left by a build that was cut short keeps the flags it was
+# configured with; start afresh.
+rm -rf "$build_dir"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DQT_USE_CCACHE=ON)
 start=$(date +%s)
