@@ -64,14 +64,14 @@ wait_for_qt() {
 }
 
 # The plain tree: the programs and the benchmarks, which measure only
-# there. Every test runs once, in the tree built under AddressSanitizer and
-# UndefinedBehaviorSanitizer, where a plain build of the same tests would
-# find nothing more.
+# there and run only there. Every test runs once, in the tree built under
+# AddressSanitizer and UndefinedBehaviorSanitizer, where a plain build of
+# the same tests would find nothing more.
 stage "build: plain (programs and benchmarks)" \
     env BUILD_TARGETS="CORVANRaidSetup corvan-emu scan_bench monitor_bench startup_stop_bench" \
     bash scripts/build.sh plain
 stage "benchmarks: plain" ctest --test-dir build/plain -L benchmark --output-on-failure --timeout 300
-stage "build: sanitize" bash scripts/build.sh sanitize
+stage "build: sanitize" bash scripts/build.sh sanitize -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 stage "tests: sanitize (every test)" \
     env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 300
