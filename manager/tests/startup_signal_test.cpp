@@ -26,21 +26,27 @@ namespace {
 // on drive 1). Tells what came of it and ends the process.
 [[noreturn]] void startAndSignalDuringTheScan()
 {
-    QTemporaryDir state;
-    emu::StateDirectory(state.path().toStdString()).save(mirrorSet());
-    QTemporaryDir session;
-    QFile::setPermissions(session.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("CORVAN_EMULATOR", state.path().toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", session.path().toLocal8Bit());
-    quitOnTerminationSignal();
-    corvan::SetSleepHook([](unsigned) {
-        static bool signalled = false;
-        if (!std::exchange(signalled, true)) {
-            std::raise(SIGTERM);
-        }
-    });
-    const int code = runManager({QStringLiteral("manager"), QStringLiteral("min")});
-    std::fprintf(stderr, "exit code %d, controllers found %d\n", code, g_RaidAPI.controllerCount());
+    int code = 0;
+    int controllersFound = 0;
+    {
+        // Its own scope: std::exit skips the destructors that remove the folders.
+        QTemporaryDir state;
+        emu::StateDirectory(state.path().toStdString()).save(mirrorSet());
+        QTemporaryDir session;
+        QFile::setPermissions(session.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("CORVAN_EMULATOR", state.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", session.path().toLocal8Bit());
+        quitOnTerminationSignal();
+        corvan::SetSleepHook([](unsigned) {
+            static bool signalled = false;
+            if (!std::exchange(signalled, true)) {
+                std::raise(SIGTERM);
+            }
+        });
+        code = runManager({QStringLiteral("manager"), QStringLiteral("min")});
+        controllersFound = g_RaidAPI.controllerCount();
+    }
+    std::fprintf(stderr, "exit code %d, controllers found %d\n", code, controllersFound);
     std::exit(code);
 }
 
