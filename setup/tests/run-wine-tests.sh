@@ -36,12 +36,11 @@ configure_and_build() {
 runs_32_bit=0
 /usr/lib/wine/wine --version >/dev/null 2>&1 && runs_32_bit=1
 
+setup_tests=OFF
+[[ $runs_32_bit == 1 ]] && setup_tests=ON
+
 echo "--- building the setup program and its media (32-bit)"
-if [[ $runs_32_bit == 1 ]]; then
-    configure_and_build setup mingw-i686.cmake -DSETUP_BUILD_TESTS=ON
-else
-    configure_and_build setup mingw-i686.cmake -DSETUP_BUILD_TESTS=OFF
-fi
+configure_and_build setup mingw-i686.cmake -DSETUP_BUILD_TESTS=$setup_tests
 
 scratch=$(mktemp -d)
 export HOME=$scratch/home
