@@ -153,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ManagerMissingTest, ::testing::ValuesIn(kManager
 
 class EarlierInstallTest : public SetupEndToEndTest {
 protected:
-    // Runs a silent install over an install of the full media that must
-    // fail before it stops, replaces or starts anything of that install.
+    // Runs failingRun over an install of the full media: it must fail
+    // before it stops, replaces, removes or starts anything of that install.
     void ExpectFailedRunLeavesTheInstall(const std::function<SetupRunResult()>& failingRun, bool windowsNT6)
     {
         // The uninstall folder's files are copied early in an install.
@@ -164,7 +164,8 @@ protected:
 
         EXPECT_EQ(run.exitCode, 1u);
         ExpectInstalledFiles();
-        EXPECT_EQ(ReadTextFile(InstallPath(L"Uninstall\\setupKOR.dll")), "earlier library");
+        // Only the head: an overwritten library would fill the report.
+        EXPECT_EQ(ReadTextFile(InstallPath(L"Uninstall\\setupKOR.dll")).substr(0, 20), "earlier library");
         ExpectUninstallEntry();
         ExpectShortcuts();
         if (windowsNT6)
