@@ -9,7 +9,7 @@ extern const wchar_t kSetupProgramFile[];    // "setup.exe"
 extern const wchar_t kSettingsFile[];        // "setup.ini"
 extern const wchar_t kApplicationFolder[];   // "Application"
 extern const wchar_t kUninstallFolder[];     // "Uninstall"
-extern const wchar_t kRuntimeLibraryFile[];  // the manager's thread-support library
+extern const wchar_t kRuntimeLibraryFile[];  // a run-time library for the manager, when the media carry one
 extern const wchar_t kServiceInstallerFile[];
 extern const wchar_t kBrandingPictureFile[];
 extern const wchar_t kAboutPictureFile[];

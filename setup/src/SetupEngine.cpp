@@ -26,6 +26,10 @@ constexpr DWORD kAfterCloseMs = 1000;
 // How long a running manager may take to answer the close request; a hung
 // manager must not hang the setup.
 constexpr UINT kCloseAnswerTimeoutMs = 5000;
+// How long a closed manager may take to end after its answer, and how often
+// its program file is looked at meanwhile.
+constexpr DWORD kManagerEndTimeoutMs = 10000;
+constexpr DWORD kManagerEndPollMs = 250;
 
 ProcessCreator g_createProcess = &::CreateProcessW;
 
@@ -41,8 +45,33 @@ void ShowManagerMissing(const SetupSettings& settings)
         ShowFailure(text);
 }
 
-// The files and folders that an install run made where nothing was before,
-// so that a run whose manager did not arrive can take them away again and
+void ShowManagerStillRunning(const SetupSettings& settings)
+{
+    wchar_t text[MAX_PATH + 64];
+    if (Compose(text, {L"Fail to close ", settings.AppName, L"! Close it and try again."}))
+        ShowFailure(text);
+}
+
+bool KeyExists(const wchar_t* path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void DeleteUninstallEntry(const SetupSettings& settings, const InstallLayout& layout)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, layout.uninstallParentKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteKeyW(key, settings.AppFolderName);
+    RegCloseKey(key);
+}
+
+// What an install run made where nothing was before (files, folders, the
+// uninstall entry), so that a run that fails can take it away again and
 // leave an earlier install as it was.
 class RunAdditions {
 public:
@@ -53,9 +82,14 @@ public:
             m_paths.emplace_back(path);
     }
 
+    // Called before the uninstall entry is written.
+    void NoteEntryIfAbsent(const InstallLayout& layout) { m_entryMade = !KeyExists(layout.uninstallKey); }
+
     // The last made first, so that each folder is empty when its turn comes.
-    void RemoveAll() const
+    void RemoveAll(const SetupSettings& settings, const InstallLayout& layout) const
     {
+        if (m_entryMade)
+            DeleteUninstallEntry(settings, layout);
         for (auto path = m_paths.rbegin(); path != m_paths.rend(); ++path)
             if (!DeleteFileW(path->c_str()))
                 RemoveDirectoryW(path->c_str());
@@ -63,6 +97,7 @@ public:
 
 private:
     std::vector<std::wstring> m_paths;
+    bool m_entryMade = false;
 };
 
 bool CopyOver(const wchar_t* from, const wchar_t* to, RunAdditions& added)
@@ -110,6 +145,25 @@ void StopServiceInstaller(const InstallLayout& layout)
     Sleep(kServicePauseMs);
 }
 
+bool ManagerOnMedia(const wchar_t* sourceFolder, const SetupSettings& settings)
+{
+    wchar_t manager[MAX_PATH];
+    return ApplicationMediaFile(sourceFolder, settings.AppFileName, manager) && FileExists(manager);
+}
+
+// A running program's file cannot be opened for writing: the installed
+// manager is running while that fails for sharing.
+bool ManagerFileInUse(const InstallLayout& layout)
+{
+    HANDLE file = CreateFileW(layout.manager, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 void CloseRunningManager(const wchar_t* appName)
 {
     if (appName[0] == L'\0')
@@ -120,6 +174,20 @@ void CloseRunningManager(const wchar_t* appName)
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kCloseAnswerTimeoutMs, &answer);
     Sleep(kAfterCloseMs);
+}
+
+// Closes a running manager and waits a bounded time for it to end; false
+// when the installed manager still runs, so that its files cannot be
+// replaced or removed.
+bool CloseManager(const SetupSettings& settings, const InstallLayout& layout)
+{
+    CloseRunningManager(settings.AppName);
+    for (DWORD waited = 0; ManagerFileInUse(layout); waited += kManagerEndPollMs) {
+        if (waited >= kManagerEndTimeoutMs)
+            return false;
+        Sleep(kManagerEndPollMs);
+    }
+    return true;
 }
 
 // Creates the uninstall folder and every missing level above it: the
@@ -151,6 +219,7 @@ void CopyUninstaller(const wchar_t* sourceFolder, const InstallLayout& layout, R
 bool CopyManager(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout,
                  RunAdditions& added)
 {
+    // Only when the media carry one: the statically linked manager needs none.
     CopyApplicationFile(sourceFolder, kRuntimeLibraryFile, layout.installDir, added);
     bool managerCopied = CopyApplicationFile(sourceFolder, settings.AppFileName, layout.installDir, added);
     wchar_t brandingPicture[MAX_PATH];
@@ -206,13 +275,13 @@ bool RegisterUninstallEntry(const SetupSettings& settings, const InstallLayout& 
 // The install's files; true when the manager arrived. When it did not,
 // what the run made is taken away again and the service installer, which
 // would register and run something, is not copied.
-bool CopyInstallFiles(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout)
+bool CopyInstallFiles(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout,
+                      RunAdditions& added)
 {
-    RunAdditions added;
     CreateInstallFolders(layout, added);
     CopyUninstaller(sourceFolder, layout, added);
     if (!CopyManager(sourceFolder, settings, layout, added)) {
-        added.RemoveAll();
+        added.RemoveAll(settings, layout);
         return false;
     }
     if (g_bWindowsNT6)
@@ -221,9 +290,10 @@ bool CopyInstallFiles(const wchar_t* sourceFolder, const SetupSettings& settings
 }
 
 // The start-up value and the uninstall entry; true when both were written.
-bool RegisterInstall(const SetupSettings& settings, const InstallLayout& layout)
+bool RegisterInstall(const SetupSettings& settings, const InstallLayout& layout, RunAdditions& added)
 {
     bool startupRegistered = g_bWindowsNT6 || RegisterStartup(settings, layout);
+    added.NoteEntryIfAbsent(layout);
     bool entryRegistered = RegisterUninstallEntry(settings, layout);
     return startupRegistered && entryRegistered;
 }
@@ -232,7 +302,27 @@ bool CopyAndRegister(const wchar_t* sourceFolder, const SetupSettings& settings,
 {
     // Without the manager nothing is registered: an uninstall entry or a
     // start-up value would point at a program that is not there.
-    return CopyInstallFiles(sourceFolder, settings, layout) && RegisterInstall(settings, layout);
+    RunAdditions added;
+    return CopyInstallFiles(sourceFolder, settings, layout, added) && RegisterInstall(settings, layout, added);
+}
+
+// What an install needs, looked at before anything of an earlier install
+// is stopped, replaced or removed: the manager on the media and no
+// installed manager running. A silent run says nothing.
+bool InstallCanStart(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout,
+                     BOOL silent)
+{
+    if (!ManagerOnMedia(sourceFolder, settings)) {
+        if (!silent)
+            ShowManagerMissing(settings);
+        return false;
+    }
+    if (!CloseManager(settings, layout)) {
+        if (!silent)
+            ShowManagerStillRunning(settings);
+        return false;
+    }
+    return true;
 }
 
 void MakeShortcuts(const SetupSettings& settings, const InstallLayout& layout)
@@ -250,11 +340,8 @@ void DeleteIfPresent(const wchar_t* path)
 
 void RemoveRegistryEntries(const SetupSettings& settings, const InstallLayout& layout)
 {
+    DeleteUninstallEntry(settings, layout);
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, layout.uninstallParentKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
-        RegDeleteKeyW(key, settings.AppFolderName);
-        RegCloseKey(key);
-    }
     if (!g_bWindowsNT6 && RegOpenKeyExW(HKEY_LOCAL_MACHINE, layout.runKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
         RegDeleteValueW(key, settings.AppName);
         RegCloseKey(key);
@@ -266,21 +353,22 @@ void RemoveRegistryEntries(const SetupSettings& settings, const InstallLayout& l
 BOOL InstallPackage(const wchar_t* sourceFolder, const SetupSettings& settings, BOOL silent)
 {
     InstallLayout layout;
-    if (!PlanInstallLayout(settings, &layout))
+    if (!PlanInstallLayout(settings, &layout) || !InstallCanStart(sourceFolder, settings, layout, silent))
         return FALSE;
     if (g_bWindowsNT6 && FileExists(layout.serviceInstaller))
         StopServiceInstaller(layout);
-    CloseRunningManager(settings.AppName);
     // Without the manager nothing is registered, run or linked: all of it
     // would point at a program that is not there.
-    if (!CopyInstallFiles(sourceFolder, settings, layout)) {
+    RunAdditions added;
+    if (!CopyInstallFiles(sourceFolder, settings, layout, added)) {
         if (!silent)
             ShowManagerMissing(settings);
         return FALSE;
     }
-    bool registered = RegisterInstall(settings, layout);
+    bool registered = RegisterInstall(settings, layout, added);
     if (g_bWindowsNT6 && !RunServiceInstaller(layout, L"-i")) {
         ShowFailure(L"Fail to install the service!");
+        added.RemoveAll(settings, layout);
         return FALSE;
     }
     MakeShortcuts(settings, layout);
@@ -300,9 +388,13 @@ BOOL UninstallPackage(const SetupSettings& settings)
     InstallLayout layout;
     if (!PlanInstallLayout(settings, &layout))
         return FALSE;
+    // Nothing is stopped or removed while the manager still runs.
+    if (!CloseManager(settings, layout)) {
+        ShowManagerStillRunning(settings);
+        return FALSE;
+    }
     if (g_bWindowsNT6)
         StopServiceInstaller(layout);
-    CloseRunningManager(settings.AppName);
     BOOL removed = RemoveFilesAndRegistry(settings);
     DeleteDesktopShortcut(settings.AppName);
     DeleteProgramsShortcut(settings.AppName, settings.AppName, FALSE);
@@ -315,6 +407,7 @@ BOOL RemoveFilesAndRegistry(const SetupSettings& settings)
     InstallLayout layout;
     if (!PlanInstallLayout(settings, &layout))
         return FALSE;
+    // The run-time library of an install from media that carried one.
     DeleteFileW(layout.runtimeLibrary);
     DeleteFileW(layout.manager);
     DeleteIfPresent(layout.brandingPicture);
@@ -377,9 +470,8 @@ BOOL SilentInstall(const wchar_t* sourceFolder, BOOL branded)
 {
     SetupSettings settings;
     ReadSetupIni(sourceFolder, &settings, branded);
-    BOOL installed = InstallPackage(sourceFolder, settings, TRUE);
-    if (!settings.LaunchAppInSilentMode)
-        return installed;
-    BOOL launched = LaunchApplication(sourceFolder, &settings, branded);
-    return installed && launched;
+    // A run that failed starts nothing, not even an earlier install's manager.
+    if (!InstallPackage(sourceFolder, settings, TRUE))
+        return FALSE;
+    return !settings.LaunchAppInSilentMode || LaunchApplication(sourceFolder, &settings, branded);
 }

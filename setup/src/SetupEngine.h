@@ -6,7 +6,11 @@
 // warning message boxes titled "Fail".
 #include "SetupSettings.h"
 
-// A silent install shows no box of its own when the manager does not arrive.
+// Both runs first close a running manager and fail, before they stop,
+// replace or remove anything, while the installed manager still runs; an
+// install also when the media lack the manager. An install that fails after
+// that takes away what it made. A silent install shows no box of its own
+// when it cannot start or the manager does not arrive.
 BOOL InstallPackage(const wchar_t* sourceFolder, const SetupSettings& settings, BOOL silent);
 BOOL UninstallPackage(const SetupSettings& settings);
 BOOL CopyFilesAndRegister(const wchar_t* sourceFolder, const SetupSettings& settings);
@@ -29,5 +33,5 @@ ProcessCreator ReplaceProcessCreator(ProcessCreator creator);
 // are then read from "setup.ini" in sourceFolder.
 BOOL LaunchApplication(const wchar_t* sourceFolder, const SetupSettings* settings, BOOL branded);
 
-// An install without any window of its own.
+// An install without any window of its own; a failed one starts nothing.
 BOOL SilentInstall(const wchar_t* sourceFolder, BOOL branded);

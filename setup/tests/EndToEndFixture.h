@@ -131,7 +131,6 @@ protected:
             CopyFileOrFail(built + L"setup.ini", media + L"setup.ini");
         else
             WriteTextFile(media + L"setup.ini", options.ini);
-        CopyFileOrFail(built + L"Application\\libwinpthread-1.dll", media + L"Application\\libwinpthread-1.dll");
         const std::wstring manager = media + L"Application\\" + kManagerFile;
         if (options.manager)
             CopyFileOrFail(options.managerProgram.empty() ? standIns + L"manager_standin.exe" : options.managerProgram,
@@ -236,7 +235,8 @@ protected:
     void ExpectInstalledFiles()
     {
         EXPECT_EQ(ReadTextFile(InstallPath(kManagerFile)).substr(0, 2), "MZ");
-        EXPECT_TRUE(PathExists(InstallPath(L"libwinpthread-1.dll")));
+        // The manager's build is static: the media carry no run-time library.
+        EXPECT_FALSE(PathExists(InstallPath(L"libwinpthread-1.dll")));
         EXPECT_FALSE(PathExists(InstallPath(L"RaidAPTitle.bmp")));
         for (const wchar_t* name : {L"setup.exe", L"setup.ini"})
             EXPECT_TRUE(PathExists(InstallPath(std::wstring(L"Uninstall\\") + name))) << Narrow(name);

@@ -4,6 +4,7 @@
 #include "EndToEndFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -76,7 +77,9 @@ TEST_F(SetupEndToEndTest, InstallOverAnInstallReplacesFilesAndLinks)
     EXPECT_EQ(StandInLines("service", 4), expected);
 }
 
-TEST_F(SetupEndToEndTest, ServiceInstallerThatCannotStartStopsBeforeTheShortcuts)
+// A fresh install whose service installer cannot start takes away all it
+// made: no manager, uninstall folder or entry is left to look installed.
+TEST_F(SetupEndToEndTest, ServiceInstallerThatCannotStartLeavesNothing)
 {
     ReportWindowsNT6(true);
     MediaOptions options;
@@ -87,7 +90,8 @@ TEST_F(SetupEndToEndTest, ServiceInstallerThatCannotStartStopsBeforeTheShortcuts
     ASSERT_EQ(run.messageBoxes.size(), 1u);
     EXPECT_EQ(run.messageBoxes[0].title, L"Fail");
     EXPECT_EQ(run.messageBoxes[0].text, L"Fail to install the service!");
-    ExpectUninstallEntry();
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKey()));
+    EXPECT_FALSE(PathExists(installDir_));
     EXPECT_FALSE(PathExists(DesktopLink()));
     EXPECT_FALSE(PathExists(startMenuFolder_));
     EXPECT_EQ(CompatibilityValue(InstallPath(kManagerFile)), std::nullopt);
@@ -147,24 +151,114 @@ const ManagerMissingCase kManagerMissingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ManagerMissingTest, ::testing::ValuesIn(kManagerMissingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Media without the manager over an install: what this run did not make
-// stays, and the install keeps working.
-TEST_F(SetupEndToEndTest, MediaWithoutTheManagerLeaveAnInstallAsItWas)
+class EarlierInstallTest : public SetupEndToEndTest {
+protected:
+    // Runs failingRun over an install of the full media: it must fail
+    // before it stops, replaces, removes or starts anything of that install.
+    void ExpectFailedRunLeavesTheInstall(const std::function<SetupRunResult()>& failingRun, bool windowsNT6)
+    {
+        // The uninstall folder's files are copied early in an install.
+        WriteTextFile(InstallPath(L"Uninstall\\setupKOR.dll"), "earlier library");
+
+        SetupRunResult run = failingRun();
+
+        EXPECT_EQ(run.exitCode, 1u);
+        ExpectInstalledFiles();
+        // Only the head: an overwritten library would fill the report.
+        EXPECT_EQ(ReadTextFile(InstallPath(L"Uninstall\\setupKOR.dll")).substr(0, 20), "earlier library");
+        ExpectUninstallEntry();
+        ExpectShortcuts();
+        if (windowsNT6)
+            EXPECT_TRUE(PathExists(InstallPath(L"TolmerSetup.exe")));
+        else
+            EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
+        // The earlier service is neither stopped nor installed again: only
+        // the first install's record, after long enough for another.
+        std::vector<std::string> firstInstall;
+        if (windowsNT6)
+            firstInstall.push_back("service|-i|MZ");
+        EXPECT_EQ(StandInLines("service", firstInstall.size() + 1, 3000), firstInstall);
+    }
+};
+
+class MediaWithoutManagerTest : public EarlierInstallTest, public ::testing::WithParamInterface<bool> {};
+
+// Media without the manager over an install: the run fails before it
+// touches the install, and its silent run starts no manager although its
+// settings ask for that.
+TEST_P(MediaWithoutManagerTest, MediaWithoutTheManagerLeaveAnInstallAsItWas)
 {
-    ReportWindowsNT6(false);
+    const bool windowsNT6 = GetParam();
+    ReportWindowsNT6(windowsNT6);
     ExpectCleanRun(InstallSilently(BuildMedia()));
     MediaOptions options;
     options.manager = false;
+    options.ini = "[Customized_Setting]\r\nAppName=Ferrant Manager\r\nLaunchAPInSilentMode=1\r\n";
+    std::wstring media = BuildMedia(options);
 
-    SetupRunResult run = InstallSilently(BuildMedia(options));
-
-    EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_TRUE(run.messageBoxes.empty());
-    ExpectInstalledFiles();
-    ExpectUninstallEntry();
-    ExpectShortcuts();
-    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
+    ExpectFailedRunLeavesTheInstall(
+        [&] {
+            SetupRunResult run = InstallSilently(media);
+            EXPECT_TRUE(run.messageBoxes.empty());
+            return run;
+        },
+        windowsNT6);
+    EXPECT_TRUE(StandInLines("manager", 1, 3000).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, MediaWithoutManagerTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnWindowsNT6" : "BeforeWindowsNT6"; });
+
+struct RunningManagerCase {
+    const char* name;
+    bool uninstall;
+    bool wizard;
+    std::vector<std::wstring> messageBoxes;
+};
+
+void PrintTo(const RunningManagerCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class RunningManagerTest : public EarlierInstallTest, public ::testing::WithParamInterface<RunningManagerCase> {};
+
+// The installed manager runs on after the close request (its window is not
+// the one looked for): the run fails and says why before it stops, replaces
+// or removes anything of the install.
+TEST_P(RunningManagerTest, ManagerThatKeepsRunningFailsTheRunBeforeItTouchesTheInstall)
+{
+    const RunningManagerCase& test = GetParam();
+    ReportWindowsNT6(true);
+    std::wstring media = BuildMedia();
+    ExpectCleanRun(InstallSilently(media));
+    HANDLE manager = StartProcess(InstallPath(kManagerFile), L"--window Another Program");
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(StandInLines("manager-window", 1).size(), 1u);
+    std::wstring program = test.uninstall ? InstallPath(L"Uninstall\\setup.exe") : media + L"setup.exe";
+    std::wstring parameters = test.uninstall ? L"delpkg" : (test.wizard ? L"" : L"s");
+
+    ExpectFailedRunLeavesTheInstall(
+        [&] {
+            SetupRunResult run = test.wizard ? RunWizardToEnd(program, parameters) : RunSetup(program, parameters);
+            EXPECT_EQ(BoxTexts(run.messageBoxes), test.messageBoxes);
+            return run;
+        },
+        true);
+    EXPECT_EQ(WaitForSingleObject(manager, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    TerminateProcess(manager, 0);
+    WaitForSingleObject(manager, 5000);
+    CloseHandle(manager);
+}
+
+const RunningManagerCase kRunningManagerCases[] = {
+    {"SilentInstall", false, false, {}},
+    {"InstallWizard", false, true, {L"Fail to close Ferrant Manager! Close it and try again."}},
+    {"UninstallWizard", true, true, {L"Fail to close Ferrant Manager! Close it and try again."}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunningManagerTest, ::testing::ValuesIn(kRunningManagerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BrandingCase {
     const char* name;
@@ -212,7 +306,9 @@ TEST_P(UninstallTest, RemovesTheManagerAndKeepsWhatItMustKeep)
     bool foreignLink = GetParam();
     ReportWindowsNT6(true);
     ExpectCleanRun(InstallSilently(BuildMedia()));
-    for (const wchar_t* name : {L"Ostrel.cfg", L"RaidAPTitle.bmp", L"title_about.bmp", L"OstrelRaidEvent.log"})
+    // The run-time library stands for one that an earlier media carried.
+    for (const wchar_t* name : {L"Ostrel.cfg", L"RaidAPTitle.bmp", L"title_about.bmp", L"OstrelRaidEvent.log",
+                                L"libwinpthread-1.dll"})
         WriteTextFile(InstallPath(name), "kept or not");
     if (foreignLink)
         WriteShellLink(StartMenuLink(L"Other"), L"C:\\windows\\notepad.exe");

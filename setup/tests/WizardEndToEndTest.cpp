@@ -289,11 +289,14 @@ TEST_P(MachineVersionTest, InstallTakesThePathOfTheReportedVersion)
 
     EXPECT_EQ(run.exitCode, test.startupValue ? 0u : 1u);
     EXPECT_EQ(BoxTexts(run.messageBoxes), test.messageBoxes);
-    ExpectUninstallEntry();
     if (test.startupValue) {
+        ExpectUninstallEntry();
         EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
         ExpectShortcuts();
     } else {
+        // The failed run took away what it made.
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKey()));
+        EXPECT_FALSE(PathExists(installDir_));
         EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), std::nullopt);
         EXPECT_FALSE(PathExists(DesktopLink()));
     }
