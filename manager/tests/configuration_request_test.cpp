@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+
 #include "configurationpage.h"
 #include "eventlogpage.h"
 #include "mainwindow.h"
@@ -76,18 +78,31 @@ protected:
         Q_EMIT page.modeButton(id)->clicked();
     }
 
+    // Changes the faults of every drive that the controller presents.
+    void changeControllerDriveFaults(const std::function<void(emu::DriveFaults&)>& change)
+    {
+        backend->modify([&](emu::DriveSet& set) {
+            for (int number = 0; number < corvan::kMaxDrives; ++number)
+                if (set.drive(number).kind == emu::DriveKind::Presented) {
+                    emu::DriveFaults faults = set.drive(number).faults;
+                    change(faults);
+                    set.setFaults(number, faults);
+                }
+        });
+    }
+
     // From now on every write to the controller's drives fails, so that a
     // request never reaches the controller.
     void failEveryWrite()
     {
-        backend->modify([](emu::DriveSet& set) {
-            for (int number = 0; number < corvan::kMaxDrives; ++number)
-                if (set.drive(number).kind == emu::DriveKind::Presented) {
-                    emu::DriveFaults faults;
-                    faults.writeFails = true;
-                    set.setFaults(number, faults);
-                }
-        });
+        changeControllerDriveFaults([](emu::DriveFaults& faults) { faults.writeFails = true; });
+    }
+
+    // The controller loses the next configuration block written to any of
+    // its drives: it changes nothing and does not answer.
+    void dropNextConfiguration()
+    {
+        changeControllerDriveFaults([](emu::DriveFaults& faults) { faults.dropNextConfiguration = true; });
     }
 
     // Answers the password dialog with `password`.
@@ -178,10 +193,10 @@ class UnansweredRequest : public ConfigurationRequest, public ::testing::WithPar
 };
 
 // The controller sends no answer to a configuration write. A request that
-// it does not carry out (a JBOD over the disks of a Stripe) brings no
-// report; two monitor cycles later the page reads the controller back,
-// shows what it holds and says so. One that it carries out (the deletion
-// of the Stripe) ends with the report as ever.
+// it does not carry out (a JBOD over the disks of a Stripe, whose block the
+// controller loses) brings no report; two monitor cycles later the page
+// reads the controller back, shows what it holds and says so. One that it
+// carries out (the deletion of the Stripe) ends with the report as ever.
 TEST_P(UnansweredRequest, ThePageComesBackWithinTwoMonitorCycles)
 {
     const UnansweredCase& c = GetParam();
@@ -190,6 +205,8 @@ TEST_P(UnansweredRequest, ThePageComesBackWithinTwoMonitorCycles)
     OstrelRaidMgrDlg window(nullptr, OstrelRaidMgrDlg::Monitor::Hold);
     auto* page = window.findChild<ConfigurationPage*>();
     ASSERT_NE(page, nullptr);
+    if (!c.carriedOut)
+        dropNextConfiguration();
     choose(*page, c.mode);
     typePassword(QStringLiteral("abc"));
     page->slotConfigureRaid();
@@ -226,7 +243,7 @@ TEST_P(UnansweredRequest, ThePageComesBackWithinTwoMonitorCycles)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, UnansweredRequest,
-    ::testing::Values(UnansweredCase{"JbodOverAStripe", ConfigurationPage::JbodMode, false},
+    ::testing::Values(UnansweredCase{"JbodOverAStripeLost", ConfigurationPage::JbodMode, false},
                       UnansweredCase{"StripeDeleted", ConfigurationPage::NormalMode, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
