@@ -130,6 +130,21 @@ std::vector<SetCreation> creations(const Controller& ctl, const uint8_t* block, 
     return list;
 }
 
+// Adds the sets whose membership slots the created sets' members take. The
+// manager plans a set over disks that other sets hold without deleting
+// those: the firmware removes them first, and their data goes with them.
+void addDisplacedSets(const Controller& ctl, const std::vector<SetCreation>& made, std::vector<SetRemoval>& list) {
+    for (const SetCreation& creation : made)
+        for (const RaidMemberSpec& m : creation.wanted.members) {
+            if (m.port < 0 || m.port >= kPortCount || m.membershipSlot > 1) continue;  // the creation refuses these
+            const Membership& held = ctl.ports[m.port].membership(m.membershipSlot);
+            if (!held.flag || ctl.raids[held.raidSlot].existence != corvan::kSlotRaidSet) continue;
+            const bool listed =
+                std::any_of(list.begin(), list.end(), [&](const SetRemoval& r) { return r.slot == held.raidSlot; });
+            if (!listed) list.push_back(SetRemoval{held.raidSlot, false});
+        }
+}
+
 }  // namespace
 
 uint8_t setRaidName(Controller& ctl, const Sector& frame) {
@@ -171,7 +186,10 @@ uint8_t writeConfiguration(DriveSet& set, int c, const Sector& frame) {
     try {
         const uint8_t* block = frame.data() + kBlock;
         const std::vector<MemberEntry> entries = memberEntries(block);
-        set.reconfigure(c, removals(set, c, entries), creations(set.controller(c), block, entries));
+        const std::vector<SetCreation> made = creations(set.controller(c), block, entries);
+        std::vector<SetRemoval> removed = removals(set, c, entries);
+        addDisplacedSets(set.controller(c), made, removed);
+        set.reconfigure(c, removed, made);
     } catch (const Error&) {
         status = kStatusBadRequest;  // a block the firmware cannot carry out changes nothing
     }

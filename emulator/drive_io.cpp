@@ -34,7 +34,9 @@ bool takeByFirmware(DriveSet& set, int number, uint64_t lba, const uint8_t* byte
     if (step >= 0) drive.wakeSteps |= static_cast<uint8_t>(1u << step);
     PendingSector pending;
     pending.written = sector;
-    if (frame && drive.faults.answerOnRead > 0 && set.answersFrames(number)) {
+    const bool dropped = frame && drive.faults.dropNextConfiguration && firmware::isConfigurationWrite(sector);
+    if (dropped) drive.faults.dropNextConfiguration = false;
+    if (frame && !dropped && drive.faults.answerOnRead > 0 && set.answersFrames(number)) {
         const Presented at = drive.presented;
         Sector reply = firmware::answer(set, at.controller, sector);
         // A configuration may have taken this drive away.

@@ -201,6 +201,9 @@ struct DriveFaults {
     bool wrongCode = false;
     bool wrongTarget = false;
     uint8_t replyStatus = 0;     // non-zero: the reply carries this status
+    // The next configuration block written here is lost: the firmware
+    // changes nothing and sends no reply. The fault then clears itself.
+    bool dropNextConfiguration = false;
 };
 
 // A frame or wake-up sector sitting in a sector of a presented drive: reads

@@ -121,6 +121,10 @@ int wakeupStep(const Sector& sector) {
 
 bool isWakeupSector(const Sector& sector) { return wakeupStep(sector) >= 0; }
 
+bool isConfigurationWrite(const Sector& frame) {
+    return Command{frame[kFrameClass], frame[kFrameCode]} == kCmdWriteConfig;
+}
+
 Sector answer(DriveSet& set, int controller, const Sector& frame) {
     Sector reply{};
     putU32(reply.data() + kFrameSignature, kSignatureWord);
@@ -131,9 +135,8 @@ Sector answer(DriveSet& set, int controller, const Sector& frame) {
     // The payload may run to the end of the sector (the status block's
     // controller id sits where a request has its tag), so a reply carries
     // no tag and no CRC.
-    const Command command{frame[kFrameClass], frame[kFrameCode]};
-    reply[kFrameStatus] = command == kCmdWriteConfig ? writeConfiguration(set, controller, frame)
-                                                     : carryOut(set.controller(controller), frame, reply);
+    reply[kFrameStatus] = isConfigurationWrite(frame) ? writeConfiguration(set, controller, frame)
+                                                      : carryOut(set.controller(controller), frame, reply);
     return reply;
 }
 

@@ -21,6 +21,8 @@ bool isCommandFrame(const Sector& sector);
 bool isWakeupSector(const Sector& sector);
 // The step number 0-3 of a wake-up sector; -1 for any other sector.
 int wakeupStep(const Sector& sector);
+// Whether a request frame carries a configuration block (CmdWriteConfig).
+bool isConfigurationWrite(const Sector& frame);
 
 // Carries out the command in `frame` on controller `controller` of `set`
 // and returns the reply frame: the request's sequence number, target 0, its

@@ -103,6 +103,15 @@ private:
     int32_t count_ = 0;
 };
 
+// Whether the set that membership `which` of old port j was live in has no
+// set of its name and serial in `now`.
+bool setLeftIsGone(const CONTROLLER_INFO& old, int j, int which, const CONTROLLER_INFO& now) {
+    uint8_t slot = 0;
+    if (!IsMembershipLive(old, j, which, nullptr, &slot)) return false;
+    return std::none_of(std::begin(now.raids), std::end(now.raids),
+                        [&](const RAID_PORT& raid) { return used(raid) && sameSet(raid, old.raids[slot]); });
+}
+
 // The same disk, on port i now and on port j before: how its memberships changed.
 void membershipEvents(EventList& events, const CONTROLLER_INFO& now, int i, const CONTROLLER_INFO& old, int j) {
     const uint8_t newState = now.ports[i].state;
@@ -114,6 +123,10 @@ void membershipEvents(EventList& events, const CONTROLLER_INFO& now, int i, cons
         CompareMembership(&now, i, &old, j, slots, &flags, codes);
         for (int which = 0; which < 2; ++which) {
             const int flag = 1 << which;
+            // A new set took the membership of a set that is gone (a creation
+            // over its disks): the disk has left that set as well.
+            if (codes[which] == kEventMembershipMoved && setLeftIsGone(old, j, which, now))
+                events.add(kEventLeftSet, flag, j);
             if (codes[which] == kEventMembershipMoved) events.add(kEventMembershipMoved, flag, i);
             if (codes[which] == kEventLeftSet) events.add(kEventLeftSet, flag, j);
         }

@@ -104,8 +104,9 @@ TEST_F(CorvanEmuTest, HoldsARaidSetAsCreatedBefore) {
 
     ok({"fault", "2", "answer-on", "3"});
     ok({"fault", "2", "wrong-code"});
+    ok({"fault", "2", "drop-configuration"});
     state = show();
-    EXPECT_EQ(state["drives"][2]["faults"], json({"answer-on", "wrong-code"}));
+    EXPECT_EQ(state["drives"][2]["faults"], json({"answer-on", "wrong-code", "drop-configuration"}));
     ok({"fault", "2", "clear"});
     EXPECT_EQ(show()["drives"][2]["faults"], json::array());
 

@@ -1,5 +1,6 @@
 // The firmware's configuration commands: set names, configuration blocks
 // and set properties, as frames reach the firmware.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -174,13 +175,61 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MemberCountDiffers", [] { return Block().member(kOpCreate, 0, 0, 0, 1000).raid(0, kLevelStripe, 2); }},
         RefusedCase{"OneMember", [] { return Block().create(0, kLevelStripe, {0}, 1000); }},
         RefusedCase{"MemberLargerThanItsDisk", [] { return Block().create(0, kLevelStripe, {0, 1}, 1000000); }},
-        RefusedCase{"PortAlreadyInASet", [] { return Block().create(0, kLevelStripe, {0, 3}, 1000); }},
         RefusedCase{"MemberWithoutRaidEntry",
                     [] { return Block().create(0, kLevelStripe, {0, 1}, 1000).member(kOpCreate, 2, 0, 2, 1000); }},
         RefusedCase{"UnknownOperation", [] { return Block().member(0x77, 0, 0, 0, 1000); }},
         RefusedCase{"UnknownLevel", [] { return Block().create(0, 9, {0, 1}, 1000); }},
         RefusedCase{"SecondSetFails",
                     [] { return Block().create(0, kLevelStripe, {0, 1}, 1000).create(1, kLevelStripe, {1, 2}, 1000); }}),
+    [](const auto& info) { return info.param.name; });
+
+struct DisplacingCase {
+    const char* name;
+    std::function<Block()> block;  // a Stripe over disks of the Mirror
+    std::vector<int> singleDisks;  // Mirror disks that are single disks afterwards
+    bool mirrorStays;
+};
+
+class DisplacingBlocks : public ConfigurationTest, public ::testing::WithParamInterface<DisplacingCase> {};
+
+// The manager plans a set over disks that a set holds without deleting that
+// set. The firmware removes it first (its other disks become single disks),
+// with the flags of a deletion and of a creation; a member in the disk's
+// other membership slot leaves the set alone.
+TEST_P(DisplacingBlocks, RemoveTheSetWhoseMembershipANewMemberTakes) {
+    const DisplacingCase& c = GetParam();
+    DriveSet set = FiveDisks();
+    RaidSpec mirror = RaidSpec::onPorts(kLevelMirror, {3, 4});
+    mirror.slot = 2;
+    for (RaidMemberSpec& m : mirror.members) m.size = 1000;
+    set.createRaid(0, mirror);
+    set.controller(0).eventFlags = {};
+
+    ASSERT_EQ(configure(set, c.block()), kStatusSuccess);
+    const Controller& ctl = set.controller(0);
+    EXPECT_EQ(ctl.raids[2].used(), c.mirrorStays);
+    EXPECT_EQ(ctl.raids[0].level, kLevelStripe);
+    for (const int port : {3, 4}) {
+        const bool single = std::count(c.singleDisks.begin(), c.singleDisks.end(), port) > 0;
+        EXPECT_EQ(ctl.ports[port].state, single ? kPortSingleDisk : kPortRaidMember) << "port " << port;
+        EXPECT_EQ(set.driveOf({0, PresentedKind::SingleDisk, port}) >= 0, single) << "port " << port;
+    }
+    EXPECT_EQ(ctl.eventFlags[4], c.mirrorStays ? 0x01 : 0x05) << "the Stripe in slot 0, the Mirror of slot 2 deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, DisplacingBlocks,
+    ::testing::Values(DisplacingCase{"WholeSet", [] { return Block().create(0, kLevelStripe, {3, 4}, 1000); }, {}, false},
+                      DisplacingCase{"PartOfASet", [] { return Block().create(0, kLevelStripe, {0, 3}, 1000); }, {4},
+                                     false},
+                      DisplacingCase{"OtherMembershipSlot",
+                                     [] {
+                                         return Block()
+                                             .member(kOpCreate, 0, 0, 0, 1000)
+                                             .member(kOpCreate, 0, 1, 3, 1000, 1, 1000)
+                                             .raid(0, kLevelStripe, 2);
+                                     },
+                                     {}, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ConfigurationTest, ANameWaitsOnlyForTheNextConfiguration) {

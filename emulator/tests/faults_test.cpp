@@ -65,6 +65,27 @@ TEST_F(LibrarySession, ReadsBeforeTheAnsweringReadShowTheRequest) {
     EXPECT_EQ(readSector(*drive, kCommandSector)[wire::kFrameStatus], wire::kStatusSuccess);
 }
 
+// The fault loses one configuration block: it changes nothing and is not
+// answered; other frames are answered as ever.
+TEST_F(LibrarySession, ADroppedConfigurationBlockChangesNothingOnce) {
+    DriveSet set = mirrorScenario();
+    set.setFaults(2, with([](DriveFaults& f) { f.dropNextConfiguration = true; }));
+    install(set);
+    auto drive = OpenPhysicalDrive(2);
+    const uint8_t status[] = {wire::kCmdGetStatus.cls, wire::kCmdGetStatus.code};
+    EXPECT_TRUE(sendAt(drive.get(), kCommandSector, status, sizeof status));
+
+    uint8_t deleteMirror[wire::kConfigBlockSize] = {wire::kOpDelete, 0, 0, 0, 1};  // its member on port 1
+    ASSERT_TRUE(WriteConfigBlock(drive.get(), kCommandSector, deleteMirror, 0));
+    EXPECT_EQ(readSector(*drive, kCommandSector)[wire::kFrameStatus], wire::kStatusRequest) << "no reply";
+    const DriveSet after = backend->snapshot();
+    EXPECT_TRUE(after.controller(0).raids[0].used());
+    EXPECT_FALSE(after.drive(2).faults.dropNextConfiguration);
+
+    ASSERT_TRUE(WriteConfigBlock(drive.get(), kCommandSector, deleteMirror, 0));
+    EXPECT_FALSE(backend->snapshot().controller(0).raids[0].used()) << "the next block is carried out";
+}
+
 TEST_F(LibrarySession, IdentifyFaultFailsOnlyIdentify) {
     DriveSet set = mirrorScenario();
     set.setFaults(0, with([](DriveFaults& f) { f.identifyFails = true; }));

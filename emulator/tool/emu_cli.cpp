@@ -72,7 +72,8 @@ Commands:
   fault DRIVE KIND [ARG]
       KIND: read, write, identify (they fail), answer-on K (the reply shows on
       the K-th read), never-answer, wrong-sequence, wrong-class, wrong-code,
-      wrong-target, status S (the reply carries status S).
+      wrong-target, status S (the reply carries status S), drop-configuration
+      (the next configuration block written there is lost: nothing changes).
   fault DRIVE clear
   strict on|off
       Strict wake-up: the firmware answers a drive's frames only after the
@@ -206,6 +207,8 @@ const std::vector<FaultKind>& faultKinds() {
          [](const DriveFaults& f) { return f.wrongTarget; }},
         {"status", true, [](DriveFaults& f, int s) { f.replyStatus = static_cast<uint8_t>(s); },
          [](const DriveFaults& f) { return f.replyStatus != 0; }},
+        {"drop-configuration", false, [](DriveFaults& f, int) { f.dropNextConfiguration = true; },
+         [](const DriveFaults& f) { return f.dropNextConfiguration; }},
     };
     return kinds;
 }

@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+
 #include "configurationpage.h"
 #include "eventlogpage.h"
 #include "mainwindow.h"
@@ -35,6 +37,25 @@ emu::DriveSet scratchStripe()
     return set;
 }
 
+// The demo's set: a system disk, controller 0 with the Mirror "Data" of two
+// disks that support backup (not a backup Mirror), and a plain disk.
+emu::DriveSet demoSet()
+{
+    emu::DriveSet set;
+    set.addPlainDisk(disk("SYSTEM DISK", "SYS0001"));
+    const int c = set.addController();
+    for (const auto& [port, serial] : {std::pair{0, "9VMQ1A2B"}, std::pair{1, "9VMQ3C4D"}}) {
+        emu::DiskSpec member = disk("ST3500418AS", serial);
+        member.backupSupport = true;
+        set.plugDisk(c, port, member);
+    }
+    emu::RaidSpec mirror = emu::RaidSpec::onPorts(corvan::kLevelMirror, {0, 1});
+    mirror.name = "Data";
+    set.createRaid(c, mirror);
+    set.addPlainDisk(disk("WDC WD10EZEX", "WD-WCC3F1234"));
+    return set;
+}
+
 // The texts of one row of a table; an empty list when there is no such row.
 QStringList rowTexts(const QTableWidget* table, int row)
 {
@@ -48,6 +69,15 @@ QStringList lastLogRow(const OstrelRaidMgrDlg& window)
 {
     const QTableWidget* table = window.findChild<EventLogPage*>()->logTable();
     return rowTexts(table, table->rowCount() - 1).mid(1);  // source, time, level, message
+}
+
+QStringList loggedMessages(const OstrelRaidMgrDlg& window)
+{
+    const QTableWidget* table = window.findChild<EventLogPage*>()->logTable();
+    QStringList messages;
+    for (int row = 0; row < table->rowCount(); ++row)
+        messages << rowTexts(table, row).value(4);
+    return messages;
 }
 
 class ConfigurationRequest : public ModelOverEmulator
@@ -76,18 +106,31 @@ protected:
         Q_EMIT page.modeButton(id)->clicked();
     }
 
+    // Changes the faults of every drive that the controller presents.
+    void changeControllerDriveFaults(const std::function<void(emu::DriveFaults&)>& change)
+    {
+        backend->modify([&](emu::DriveSet& set) {
+            for (int number = 0; number < corvan::kMaxDrives; ++number)
+                if (set.drive(number).kind == emu::DriveKind::Presented) {
+                    emu::DriveFaults faults = set.drive(number).faults;
+                    change(faults);
+                    set.setFaults(number, faults);
+                }
+        });
+    }
+
     // From now on every write to the controller's drives fails, so that a
     // request never reaches the controller.
     void failEveryWrite()
     {
-        backend->modify([](emu::DriveSet& set) {
-            for (int number = 0; number < corvan::kMaxDrives; ++number)
-                if (set.drive(number).kind == emu::DriveKind::Presented) {
-                    emu::DriveFaults faults;
-                    faults.writeFails = true;
-                    set.setFaults(number, faults);
-                }
-        });
+        changeControllerDriveFaults([](emu::DriveFaults& faults) { faults.writeFails = true; });
+    }
+
+    // The controller loses the next configuration block written to any of
+    // its drives: it changes nothing and does not answer.
+    void dropNextConfiguration()
+    {
+        changeControllerDriveFaults([](emu::DriveFaults& faults) { faults.dropNextConfiguration = true; });
     }
 
     // Answers the password dialog with `password`.
@@ -178,10 +221,10 @@ class UnansweredRequest : public ConfigurationRequest, public ::testing::WithPar
 };
 
 // The controller sends no answer to a configuration write. A request that
-// it does not carry out (a JBOD over the disks of a Stripe) brings no
-// report; two monitor cycles later the page reads the controller back,
-// shows what it holds and says so. One that it carries out (the deletion
-// of the Stripe) ends with the report as ever.
+// it does not carry out (a JBOD over the disks of a Stripe, whose block the
+// controller loses) brings no report; two monitor cycles later the page
+// reads the controller back, shows what it holds and says so. One that it
+// carries out (the deletion of the Stripe) ends with the report as ever.
 TEST_P(UnansweredRequest, ThePageComesBackWithinTwoMonitorCycles)
 {
     const UnansweredCase& c = GetParam();
@@ -190,6 +233,8 @@ TEST_P(UnansweredRequest, ThePageComesBackWithinTwoMonitorCycles)
     OstrelRaidMgrDlg window(nullptr, OstrelRaidMgrDlg::Monitor::Hold);
     auto* page = window.findChild<ConfigurationPage*>();
     ASSERT_NE(page, nullptr);
+    if (!c.carriedOut)
+        dropNextConfiguration();
     choose(*page, c.mode);
     typePassword(QStringLiteral("abc"));
     page->slotConfigureRaid();
@@ -226,8 +271,42 @@ TEST_P(UnansweredRequest, ThePageComesBackWithinTwoMonitorCycles)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, UnansweredRequest,
-    ::testing::Values(UnansweredCase{"JbodOverAStripe", ConfigurationPage::JbodMode, false},
+    ::testing::Values(UnansweredCase{"JbodOverAStripeLost", ConfigurationPage::JbodMode, false},
                       UnansweredCase{"StripeDeleted", ConfigurationPage::NormalMode, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// On the demo's set, a Stripe over the disks of the Mirror: the page sends
+// no deletion for the Mirror, the controller removes it before it creates
+// the Stripe, and the log tells both.
+TEST_F(ConfigurationRequest, AStripeOverTheDemosMirrorReplacesIt)
+{
+    install(demoSet());
+    const std::string mirrorSerial = backend->snapshot().controller(0).raids[0].serial;
+    OstrelRaidMgrDlg window(nullptr, OstrelRaidMgrDlg::Monitor::Hold);
+    auto* page = window.findChild<ConfigurationPage*>();
+    ASSERT_NE(page, nullptr);
+    choose(*page, ConfigurationPage::StripeMode);
+    page->slotConfigureRaid();
+    ASSERT_TRUE(workerDone(*page));
+    ASSERT_EQ(boxes.size(), 1u);  // the confirmation
+
+    const emu::RaidSet stripe = backend->snapshot().controller(0).raids[0];
+    ASSERT_EQ(stripe.level, corvan::kLevelStripe);
+    const QString deleted = QStringLiteral("Data (%1) is deleted.").arg(QString::fromStdString(mirrorSerial));
+    const QString created = QStringLiteral("Stripe Set (%1) is created.").arg(QString::fromStdString(stripe.serial));
+    for (int cycle = 0; cycle < 2 && !loggedMessages(window).contains(created); ++cycle) {
+        ASSERT_TRUE(window.monitor().runCycle());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g_RaidAPI.isConfiguring() && page->worker().isFinished(); }, 5000));
+    QCoreApplication::processEvents();
+
+    const QStringList logged = loggedMessages(window);
+    EXPECT_TRUE(logged.contains(deleted)) << logged.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(logged.contains(created)) << logged.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rowTexts(page->configTable(), 0).value(1), QStringLiteral("Stripe"));
+    EXPECT_EQ(page->configTable()->rowCount(), 1);
+    EXPECT_EQ(boxes.size(), 1u) << "no warning";
+}
 
 }  // namespace

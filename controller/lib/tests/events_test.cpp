@@ -148,8 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
                  Snap().disk(0, "B").disk(1, "A").set(2, "M", kRaidNormal, {1, 0}), {}},
         DiffCase{"MirrorCreated", Snap().disk(0, "A").disk(1, "B"), MirrorAB(), {{18, 1, 0}, {18, 1, 1}}},
         DiffCase{"MirrorDeleted", MirrorAB(), Snap().disk(0, "A").disk(1, "B"), {{19, 1, 0}, {19, 1, 1}}},
+        // A set created over the disks of M takes their memberships: M is gone.
         DiffCase{"MembershipNowInAnotherSet", MirrorAB(),
-                 Snap().disk(0, "A").disk(1, "B").set(2, "N", kRaidNormal, {0, 1}), {{17, 1, 0}, {17, 1, 1}}},
+                 Snap().disk(0, "A").disk(1, "B").set(2, "N", kRaidNormal, {0, 1}),
+                 {{19, 1, 0}, {17, 1, 0}, {19, 1, 1}, {17, 1, 1}}},
+        DiffCase{"MembershipTakenFromASetThatStays", MirrorAB().disk(3, "C"),
+                 Snap().disk(0, "A").disk(1, "B").disk(3, "C")
+                     .set(2, "M", kRaidDegrade, {0, 1})
+                     .set(4, "N", kRaidNormal, {0, 3}),
+                 {{17, 1, 0}, {18, 1, 3}}},
         DiffCase{"SecondMembershipJoined", Snap().disk(0, "A").disk(1, "B"),
                  Snap().disk(0, "A").disk(1, "B").set(2, "M", kRaidNormal, {0, 1}, 1), {{18, 2, 0}, {18, 2, 1}}},
         // C leaves S as a single disk and B its second membership, each
