@@ -51,6 +51,9 @@ struct LibraryState {
     // The last frame written through each drive, by device path: a reply to
     // it that the drive's command sector still shows is ours, not the drive's.
     std::map<std::string, SentFrame> lastFrames;
+    // How many replies each drive gave, by device path: a drive that gave
+    // one during a guarded exchange answered it as a controller.
+    std::map<std::string, uint32_t> repliesGiven;
 
     // Drive scan and controller identification
     DRIVE_ENTRY currentDrives[kMaxDrives]{};

@@ -28,8 +28,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kEntryHeader = "corvan-sector-journal 2";
-constexpr const char* kFirstEntryHeader = "corvan-sector-journal 1";  // written without a fingerprint
+// Each format an entry was written in; the last is the one written now.
+enum class Format {
+    NoFingerprint = 1,  // the first format
+    Lba0Fingerprint,    // LBA 1 in the fingerprint only behind a protective MBR
+    Lba01Fingerprint,
+};
+constexpr Format kFormatNow = Format::Lba01Fingerprint;
+constexpr const char* kEntryHeader = "corvan-sector-journal";  // then the format's number
 constexpr const char* kEntrySuffix = ".entry";
 constexpr int kMaxEntriesPerName = 1000;
 constexpr const char* kTempSuffix = kReplacementSuffix;
@@ -53,10 +59,14 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
 
 struct JournalEntry {
     DriveIdentity drive;
-    std::string fingerprint;  // of a drive without model and serial (see DiskFingerprint)
+    std::string fingerprint;  // of a drive without model and serial (see Fingerprints), as `format` takes it
     uint32_t sector = 0;
     uint32_t signatureWord = 0;  // the signature our frames carried
     SectorBytes backup{};
+    Format format = kFormatNow;
+    // Higher than that of every entry of the same drive and sector saved
+    // before it; 0 in the earlier formats.
+    uint32_t order = 0;
 };
 
 uint64_t Fnv1a(const std::string& text) {
@@ -100,33 +110,48 @@ bool HasIdentity(const DriveIdentity& drive) {
     return given(drive.model) || given(drive.serial);
 }
 
+std::string HashOf(const SectorBytes& lba0, const SectorBytes* lba1) {
+    std::string covered(lba0.begin(), lba0.end());
+    if (lba1) covered.append(lba1->begin(), lba1->end());
+    const uint64_t hash = Fnv1a(covered);
+    return Hex(&hash, sizeof hash);
+}
+
 // What tells a disk without model and serial from another: a hash of LBA 0
-// (its MBR disk signature and partition table) and, on a GPT disk, of LBA 1
-// (its disk GUID and size); no exchange writes these. Empty, which proves
-// nothing, when they can't be read or LBA 0 holds no more than its boot
-// signature.
-std::string DiskFingerprint(OpenDrive* drive) {
+// (its MBR disk signature and partition table) and LBA 1 (on a GPT disk its
+// disk GUID and size, behind a protective or a hybrid MBR alike); no exchange
+// writes these. `earlier` is the hash that entries of the earlier format
+// hold: of LBA 0, and of LBA 1 only behind a protective MBR. Both are empty,
+// which proves nothing, when the sectors can't be read or LBA 0 holds no more
+// than its boot signature.
+struct Fingerprints {
+    std::string now;
+    std::string earlier;
+};
+
+Fingerprints DiskFingerprints(OpenDrive* drive) {
     SectorBytes lba0{}, lba1{};
     if (!ReadSector(drive, 0, lba0.data(), lba0.size())) return {};
     if (std::all_of(lba0.begin(), lba0.end() - 2, [](uint8_t b) { return b == 0; })) return {};
-    std::string covered(lba0.begin(), lba0.end());
-    if (IsProtectiveMbr(lba0.data())) {
-        if (!ReadSector(drive, wire::kSectorSize, lba1.data(), lba1.size())) return {};
-        covered.append(lba1.begin(), lba1.end());
-    }
-    const uint64_t hash = Fnv1a(covered);
-    return Hex(&hash, sizeof hash);
+    const bool lba1Read = ReadSector(drive, wire::kSectorSize, lba1.data(), lba1.size());
+    Fingerprints prints;
+    if (lba1Read) prints.now = HashOf(lba0, &lba1);
+    if (!IsProtectiveMbr(lba0.data()))
+        prints.earlier = HashOf(lba0, nullptr);
+    else if (lba1Read)
+        prints.earlier = prints.now;
+    return prints;
 }
 
 // A drive as the journal tells it from others.
 struct DriveNow {
     DriveIdentity identity;
-    std::string fingerprint;  // only for a drive without model and serial
+    Fingerprints fingerprints;  // only for a drive without model and serial
 };
 
 DriveNow LookAt(OpenDrive* drive) {
     DriveNow now{ReadDriveIdentity(drive), {}};
-    if (!HasIdentity(now.identity)) now.fingerprint = DiskFingerprint(drive);
+    if (!HasIdentity(now.identity)) now.fingerprints = DiskFingerprints(drive);
     return now;
 }
 
@@ -137,8 +162,9 @@ enum class Match { Same, Other, Unproven };
 Match Compare(const JournalEntry& entry, const DriveNow& now) {
     if (entry.drive != now.identity) return Match::Other;
     if (HasIdentity(now.identity)) return Match::Same;
-    if (entry.fingerprint.empty() || now.fingerprint.empty()) return Match::Unproven;
-    return entry.fingerprint == now.fingerprint ? Match::Same : Match::Other;
+    const std::string& print = entry.format == kFormatNow ? now.fingerprints.now : now.fingerprints.earlier;
+    if (entry.fingerprint.empty() || print.empty()) return Match::Unproven;
+    return entry.fingerprint == print ? Match::Same : Match::Other;
 }
 
 // --- Entry files ------------------------------------------------------------------
@@ -162,14 +188,15 @@ std::string FreeEntryName(const JournalEntry& entry) {
 // the format; the last line checks the others.
 std::string FormatEntry(const JournalEntry& entry) {
     std::ostringstream body;
-    body << kEntryHeader << '\n'
+    body << kEntryHeader << ' ' << static_cast<int>(kFormatNow) << '\n'
          << "path " << Hex(entry.drive.devicePath) << '\n'
          << "model " << Hex(entry.drive.model) << '\n'
          << "serial " << Hex(entry.drive.serial) << '\n'
          << "fingerprint " << entry.fingerprint << '\n'
          << "sector " << entry.sector << '\n'
          << "signature " << entry.signatureWord << '\n'
-         << "backup " << Hex(entry.backup.data(), entry.backup.size()) << '\n';
+         << "backup " << Hex(entry.backup.data(), entry.backup.size()) << '\n'
+         << "order " << entry.order << '\n';
     const uint64_t check = Fnv1a(body.str());
     body << "check " << Hex(&check, sizeof check) << '\n';
     return body.str();
@@ -197,13 +224,17 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
     if (text.substr(checkAt) != "check " + Hex(&check, sizeof check) + "\n") return std::nullopt;
 
     std::istringstream lines(text.substr(0, checkAt));
-    std::string header;
-    if (!std::getline(lines, header) || (header != kEntryHeader && header != kFirstEntryHeader)) return std::nullopt;
+    const auto version = Number(Field(lines, kEntryHeader));
+    if (!version || *version < static_cast<uint32_t>(Format::NoFingerprint) ||
+        *version > static_cast<uint32_t>(kFormatNow))
+        return std::nullopt;
+    const auto format = static_cast<Format>(*version);
     const auto path = Field(lines, "path"), model = Field(lines, "model"), serial = Field(lines, "serial");
-    const auto fingerprint = header == kEntryHeader ? Field(lines, "fingerprint") : std::string();
+    const auto fingerprint = format == Format::NoFingerprint ? std::string() : Field(lines, "fingerprint");
     const auto sector = Number(Field(lines, "sector")), signature = Number(Field(lines, "signature"));
     const auto backup = Field(lines, "backup");
-    if (!path || !model || !serial || !fingerprint || !sector || !signature || !backup) return std::nullopt;
+    const auto order = format == kFormatNow ? Number(Field(lines, "order")) : std::optional<uint32_t>(0);
+    if (!path || !model || !serial || !fingerprint || !sector || !signature || !backup || !order) return std::nullopt;
     if (*sector < kFirstCommandSector || *sector > kLastCommandSector) return std::nullopt;
 
     const auto pathText = FromHex(*path), modelText = FromHex(*model), serialText = FromHex(*serial),
@@ -215,6 +246,8 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
     entry.fingerprint = *fingerprint;
     entry.sector = *sector;
     entry.signatureWord = *signature;
+    entry.format = format;
+    entry.order = *order;
     std::copy(backupBytes->begin(), backupBytes->end(), entry.backup.begin());
     return entry;
 }
@@ -238,14 +271,58 @@ struct StoredEntry {
     JournalEntry entry;
 };
 
-// The entry that the journal holds for this sector of this drive, if any.
-std::optional<StoredEntry> FindEntry(const DriveNow& drive, uint32_t sector) {
+// The entries that the journal holds for this sector of this drive.
+std::vector<StoredEntry> FindEntries(const DriveNow& drive, uint32_t sector) {
+    std::vector<StoredEntry> found;
     for (const auto& file : JournalFiles(g_journalDirectory, kEntrySuffix)) {
         const auto entry = LoadEntry(file);
         if (entry && entry->sector == sector && Compare(*entry, drive) == Match::Same)
-            return StoredEntry{Utf8FromPath(file.filename()), *entry};
+            found.push_back(StoredEntry{Utf8FromPath(file.filename()), *entry});
     }
-    return std::nullopt;
+    return found;
+}
+
+// Which content, of the entries the journal holds for a drive's sector, is
+// the drive's: theirs when they agree. When they differ, the one saved last
+// on a drive that gives its model and serial (an entry left because someone
+// wrote the sector since is older than the disk's later back-up); none on a
+// drive without, as clones of one disk look alike.
+std::optional<SectorBytes> SavedContent(const std::vector<StoredEntry>& entries, const DriveNow& drive) {
+    if (entries.empty()) return std::nullopt;
+    const SectorBytes& first = entries.front().entry.backup;
+    if (std::all_of(entries.begin(), entries.end(), [&](const StoredEntry& e) { return e.entry.backup == first; }))
+        return first;
+    if (!HasIdentity(drive.identity)) return std::nullopt;
+    const auto byOrder = [](const StoredEntry& a, const StoredEntry& b) { return a.entry.order < b.entry.order; };
+    const auto last = std::max_element(entries.begin(), entries.end(), byOrder);
+    const bool alone = std::count_if(entries.begin(), entries.end(), [&](const StoredEntry& e) {
+                           return e.entry.order == last->entry.order;
+                       }) == 1;
+    return alone ? std::optional(last->entry.backup) : std::nullopt;
+}
+
+// The order of a new entry among those the journal holds for its sector.
+uint32_t NextOrder(const std::vector<StoredEntry>& entries) {
+    uint32_t last = 0;
+    for (const StoredEntry& e : entries) last = std::max(last, e.entry.order);
+    return last + 1;
+}
+
+// What a command sector showed before an exchange.
+enum class Held {
+    DrivesData,
+    OwnFrame,   // certainly ours (HoldsOwnFrame): nothing of the drive's
+    ReplyLike,  // reads like a controller's reply: the drive's only on a drive that does not answer as a controller
+};
+
+Held HeldIn(const SectorBytes& sector, const std::string& devicePath, const std::vector<StoredEntry>& saved) {
+    bool own = HoldsOwnFrame(sector.data(), devicePath);
+    bool reply = LooksLikeReply(sector.data(), Library().signatureWord);
+    for (const StoredEntry& s : saved) {  // frames of the run that saved them
+        own = own || IsOwnRequest(sector.data(), s.entry.signatureWord);
+        reply = reply || LooksLikeReply(sector.data(), s.entry.signatureWord);
+    }
+    return own ? Held::OwnFrame : reply ? Held::ReplyLike : Held::DrivesData;
 }
 
 // An entry goes once its content is back, and the folder with the last one.
@@ -276,11 +353,15 @@ bool PutBack(OpenDrive* drive, uint32_t sector, const SectorBytes& content) {
 enum class Outcome {
     Restored,
     AlreadyBack,
+    ControllersFrame,
     DriveAbsent,
     OtherDrive,
     SameDiskUnproven,
     SectorUnreadable,
     NewerData,
+    SeveralFit,
+    LaterBackup,
+    CannotSaveSector,
     RestoreFailed
 };
 
@@ -293,17 +374,40 @@ bool IsCurrentDrive(const std::string& path) {
     return false;
 }
 
+// Whose the frames in the sector and in the entry are depends on whether the
+// drive is a controller: the drive is asked, under a guard of its own that
+// keeps the sector's present content should it be the drive's.
+Outcome RestoreAskingTheDrive(OpenDrive* drive, const JournalEntry& entry, const SectorBytes& now) {
+    SectorGuard guard(drive, entry.sector, now);
+    if (!guard.ready()) return Outcome::CannotSaveSector;
+    switch (guard.restore(AnswersAsController(drive, entry.sector))) {
+        case SectorGuard::Result::SavedContentBack: return Outcome::Restored;
+        case SectorGuard::Result::NothingOfTheDrives: return Outcome::ControllersFrame;
+        case SectorGuard::Result::DrivesContentBack: return Outcome::NewerData;
+        case SectorGuard::Result::SavedContentLeft: return Outcome::SeveralFit;
+        default: return Outcome::RestoreFailed;
+    }
+}
+
 Outcome RestoreEntry(const JournalEntry& entry) {
     auto drive = IsCurrentDrive(entry.drive.devicePath) ? OpenDevicePath(entry.drive.devicePath.c_str()) : nullptr;
     if (!drive) return Outcome::DriveAbsent;
-    const Match match = Compare(entry, LookAt(drive.get()));
+    const DriveNow driveNow = LookAt(drive.get());
+    const Match match = Compare(entry, driveNow);
     if (match == Match::Other) return Outcome::OtherDrive;
     if (match == Match::Unproven) return Outcome::SameDiskUnproven;
     SectorBytes now{};
     if (!ReadSector(drive.get(), OffsetOf(entry.sector), now.data(), now.size())) return Outcome::SectorUnreadable;
     if (now == entry.backup) return Outcome::AlreadyBack;
     if (!IsOwnSector(now.data(), entry.signatureWord)) return Outcome::NewerData;
-    return PutBack(drive.get(), entry.sector, entry.backup) ? Outcome::Restored : Outcome::RestoreFailed;
+    const auto content = SavedContent(FindEntries(driveNow, entry.sector), driveNow);
+    if (!content) return Outcome::SeveralFit;
+    if (*content != entry.backup) return Outcome::LaterBackup;
+    // Our request or wake-up sector over the drive's data: that goes back
+    // whatever the drive is.
+    if (IsOwnRequest(now.data(), entry.signatureWord) && !IsOwnSector(entry.backup.data(), entry.signatureWord))
+        return PutBack(drive.get(), entry.sector, entry.backup) ? Outcome::Restored : Outcome::RestoreFailed;
+    return RestoreAskingTheDrive(drive.get(), entry, now);
 }
 
 const char* LeftReason(Outcome outcome) {
@@ -313,6 +417,9 @@ const char* LeftReason(Outcome outcome) {
         case Outcome::SameDiskUnproven: return "nothing shows that it is the disk it was saved from";
         case Outcome::SectorUnreadable: return "the sector cannot be read";
         case Outcome::NewerData: return "it holds data written since";
+        case Outcome::SeveralFit: return "more than one saved content fits this disk, nothing shows which is its own";
+        case Outcome::LaterBackup: return "the journal holds a later back-up of it";
+        case Outcome::CannotSaveSector: return "what it holds now cannot be saved first";
         default: return "writing it back failed";
     }
 }
@@ -324,6 +431,9 @@ void ReportOutcome(std::ostream& report, const JournalEntry& entry, Outcome outc
         report << "Sector journal: restored " << where << ".\n";
     else if (outcome == Outcome::AlreadyBack)
         report << "Sector journal: " << where << " already holds its saved content.\n";
+    else if (outcome == Outcome::ControllersFrame)
+        report << "Sector journal: the saved content of " << where
+               << " is the controller's own frame, not the drive's data; it is not written back.\n";
     else
         report << "Sector journal: left " << where << " alone (" << LeftReason(outcome)
                << "); its saved content stays in " << Utf8FromPath(file) << ".\n";
@@ -352,8 +462,7 @@ DriveIdentity ReadDriveIdentity(OpenDrive* drive) {
 }
 
 bool IsOwnSector(const uint8_t* sector, uint32_t signatureWord) {
-    const uint32_t word = wire::getU32(sector);
-    return word == wire::kWakeupMarker || (signatureWord != 0 && word == signatureWord);
+    return IsOwnRequest(sector, signatureWord) || LooksLikeReply(sector, signatureWord);
 }
 
 JournalRestoreResult RestoreJournal(std::ostream& report) {
@@ -366,11 +475,14 @@ JournalRestoreResult RestoreJournal(std::ostream& report) {
         result.left = static_cast<int>(JournalFiles(dir, kEntrySuffix).size());
         return result;
     }
+    BuildCrcTable();  // asking a drive whether it is a controller sends a frame
     // A temporary file is an entry whose writing was cut short; nothing was
     // written to its drive then.
     for (const auto& temp : JournalFiles(dir, kTempSuffix)) fs::remove(temp);
 
     for (const auto& file : JournalFiles(dir, kEntrySuffix)) {
+        std::error_code ec;
+        if (!fs::exists(file, ec) && !ec) continue;  // removed with an entry of the same content
         const auto entry = LoadEntry(file);
         if (!entry) {
             report << "Sector journal: " << Utf8FromPath(file) << " cannot be read; it is left in place.\n";
@@ -379,9 +491,9 @@ JournalRestoreResult RestoreJournal(std::ostream& report) {
         }
         const Outcome outcome = RestoreEntry(*entry);
         ReportOutcome(report, *entry, outcome, file);
-        if (outcome == Outcome::Restored || outcome == Outcome::AlreadyBack) {
+        if (outcome == Outcome::Restored || outcome == Outcome::AlreadyBack || outcome == Outcome::ControllersFrame) {
             RemoveFileDurably(dir, Utf8FromPath(file.filename()));
-            ++result.restored;
+            ++(outcome == Outcome::ControllersFrame ? result.dropped : result.restored);
         } else {
             ++result.left;
         }
@@ -392,41 +504,55 @@ JournalRestoreResult RestoreJournal(std::ostream& report) {
 
 JournalRestoreResult RestoreJournal() { return RestoreJournal(std::cerr); }
 
-SectorGuard::SectorGuard(OpenDrive* drive, uint32_t sector, SectorBytes& backup)
+SectorGuard::SectorGuard(OpenDrive* drive, uint32_t sector, const SectorBytes& backup)
     : drive_(drive), sector_(sector), backup_(backup) {
-    const bool ownFrame = HoldsOwnFrame(backup.data(), drive->devicePath());
-    if (g_journalDirectory.empty()) {
-        writesBack_ = !ownFrame;
-        return;
+    const bool journal = !g_journalDirectory.empty();
+    const DriveNow now = journal ? LookAt(drive) : DriveNow{};
+    const std::vector<StoredEntry> saved = journal ? FindEntries(now, sector) : std::vector<StoredEntry>{};
+    const Held held = HeldIn(backup, drive->devicePath(), saved);
+    ownFrame_ = held == Held::OwnFrame;
+    replyLike_ = held == Held::ReplyLike;
+    if (held != Held::DrivesData && !saved.empty()) {
+        // What an exchange cut short saved lies under our frame.
+        saved_ = SavedContent(saved, now);
+        savedLeft_ = !saved_;
+        for (const StoredEntry& s : saved) {
+            if (s.entry.backup != saved_) continue;
+            savedNames_.push_back(s.name);
+            savedIsFrame_ = IsOwnSector(s.entry.backup.data(), s.entry.signatureWord);
+        }
     }
-    const DriveNow now = LookAt(drive);
-    const auto earlier = FindEntry(now, sector);
-    if (earlier && (ownFrame || IsOwnSector(backup.data(), earlier->entry.signatureWord))) {
-        // What an exchange cut short left here: its entry holds the content.
-        backup = earlier->entry.backup;
-        journalled_ = true;
-        entryName_ = earlier->name;
-        return;
-    }
-    if (ownFrame) {
-        writesBack_ = false;  // nothing of the drive's: that is under the controller's frame
-        return;
-    }
-    const JournalEntry entry{now.identity, now.fingerprint, sector, Library().signatureWord, backup};
-    journalled_ = true;
-    entryName_ = earlier ? earlier->name : FreeEntryName(entry);
+    if (!journal || ownFrame_) return;  // nothing of the drive's to save
+    // A back-up of its own, even when the journal holds this sector already:
+    // an entry only ever holds the content that it was written with.
+    const JournalEntry entry{now.identity, now.fingerprints.now, sector, Library().signatureWord,
+                             backup,       kFormatNow,           NextOrder(saved)};
+    entryName_ = FreeEntryName(entry);
     ready_ = !entryName_.empty() && ReplaceFileDurably(g_journalDirectory, entryName_, FormatEntry(entry));
     if (!ready_)
         std::cerr << "Sector journal: cannot save sector " << sector << " of " << entry.drive.devicePath << " in "
                   << g_journalDirectory << "; the drive is left alone.\n";
 }
 
-bool SectorGuard::restore() {
-    if (!writesBack_) return true;
-    if (!journalled_) return WriteSector(drive_, OffsetOf(sector_), backup_.data(), backup_.size());
-    if (!PutBack(drive_, sector_, backup_)) return false;
-    RemoveEntry(entryName_);
-    return true;
+bool SectorGuard::writeBack(const SectorBytes& content) {
+    if (g_journalDirectory.empty()) return WriteSector(drive_, OffsetOf(sector_), content.data(), content.size());
+    return PutBack(drive_, sector_, content);
+}
+
+SectorGuard::Result SectorGuard::restore(bool driveAnswered) {
+    // A reply is the controller's only on a drive that answers as one.
+    if (!ownFrame_ && !(replyLike_ && driveAnswered)) {
+        if (!writeBack(backup_)) return Result::Failed;
+        if (!entryName_.empty()) RemoveEntry(entryName_);
+        return Result::DrivesContentBack;
+    }
+    if (!entryName_.empty()) RemoveEntry(entryName_);
+    if (savedLeft_) return Result::SavedContentLeft;
+    if (!saved_) return Result::NothingOfTheDrives;
+    const bool controllers = savedIsFrame_ && driveAnswered;
+    if (!controllers && !writeBack(*saved_)) return Result::Failed;
+    for (const std::string& name : savedNames_) RemoveEntry(name);
+    return controllers ? Result::NothingOfTheDrives : Result::SavedContentBack;
 }
 
 }  // namespace corvan

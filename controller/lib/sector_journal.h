@@ -12,14 +12,21 @@
 // only onto the same drive and only over one of our own frames: data that
 // someone else wrote since is never overwritten. A drive that gives no model
 // and serial is known by a fingerprint of its partition-table sectors; when
-// these hold nothing, no drive is taken for it. An entry never replaces
-// another drive's.
+// these hold nothing, no drive is taken for it. An entry is never rewritten:
+// each back-up has a file of its own.
+//
+// A controller shows its reply to our last frame in the command sector, in
+// front of the volume's data; a plain disk may hold the same bytes as its
+// data. Such a sector is taken as the controller's (neither written back nor
+// restored) only when the drive answers as a controller.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "drive_access.h"
 
@@ -42,51 +49,75 @@ struct DriveIdentity {
 };
 DriveIdentity ReadDriveIdentity(OpenDrive* drive);
 
-// Whether a sector holds a frame stamped with `signatureWord` (when it is not
-// 0) or a wake-up sector.
+// Whether a sector is one of our own frames or wake-up sectors, or a
+// controller's reply to one: IsOwnRequest or LooksLikeReply (transport.h)
+// with the frames stamped with `signatureWord` (0: wake-up sectors only).
 bool IsOwnSector(const uint8_t* sector, uint32_t signatureWord);
 
 struct JournalRestoreResult {
     int restored = 0;  // sectors put back (or found already back) and their entries removed
     int left = 0;      // entries kept: drive absent or another one, newer data, failure
+    int dropped = 0;   // entries that held a controller's frame: removed, nothing written
 };
 
 // Puts back every journalled sector, as described above, and says on
-// `report` what was restored and what was left. Call it at start-up, after the
-// drive backend and the command signature are set and before the first scan.
+// `report` what was restored and what was left. An entry whose content is a
+// frame or reply, and one whose sector shows a reply now, is settled by
+// asking the drive whether it is a controller (GuardedExchange's rules). Of
+// entries of one disk's sector with different content, the one saved last
+// goes back to a drive that gives its model and serial; without, all are
+// left. Call it
+// at start-up, after the drive backend and the command signature are set and
+// before the first scan.
 JournalRestoreResult RestoreJournal(std::ostream& report);
 JournalRestoreResult RestoreJournal();  // reports on the standard error stream
 
 // The journal's part in one guarded exchange.
 class SectorGuard {
 public:
-    // `backup` holds the sector's content just read. When an earlier entry
-    // of this drive's sector is still pending and the sector holds our own
-    // frame, `backup` takes the earlier entry's content instead, which is the
-    // real one. Otherwise a back-up that is one of our own frames (a
-    // controller shows its reply there) holds nothing of the drive's: it is
-    // neither journalled nor written back. Any other back-up is made durable.
-    SectorGuard(OpenDrive* drive, uint32_t sector, SectorBytes& backup);
+    // `backup` holds the sector's content just read. A back-up that is one of
+    // our own frames (HoldsOwnFrame) holds nothing of the drive's: it is
+    // neither journalled nor written back. One that reads like a controller's
+    // reply is journalled, and written back only when the drive does not
+    // answer the exchange. Any other back-up is journalled and written back.
+    // When the back-up is not the drive's data and the journal holds this
+    // drive's sector from an exchange cut short, that content is what the
+    // drive had there (of several, the one saved last on a drive that gives
+    // its model and serial; none on a drive without).
+    SectorGuard(OpenDrive* drive, uint32_t sector, const SectorBytes& backup);
 
     // False when the journal is in use but the back-up could not be made
     // durable: nothing may be written to the sector then.
     bool ready() const { return ready_; }
 
-    // Writes the back-up to the sector. With the journal the sector is read
-    // back; the write is retried until it reads back equal, and only then is
-    // the entry removed. Without the journal the write is made once. True
-    // when the sector holds the back-up again (with the journal) or the
-    // write succeeded (without it), or when there is nothing to write back.
-    bool restore();
+    enum class Result {
+        DrivesContentBack,   // the back-up was the drive's and is back
+        SavedContentBack,    // the journal's content is back, its entries removed
+        NothingOfTheDrives,  // neither is the drive's: nothing written, entries removed
+        SavedContentLeft,    // several saved contents fit: nothing written, entries kept
+        Failed,              // writing back failed: what the journal holds is kept
+    };
+
+    // Writes back what the sector holds for the drive; `driveAnswered`: a
+    // frame of the exchange got a valid reply. With the journal the sector is
+    // read back; the write is retried until it reads back equal, and only then
+    // is the entry removed. Without the journal the write is made once.
+    Result restore(bool driveAnswered);
 
 private:
+    bool writeBack(const SectorBytes& content);
+
     OpenDrive* drive_;
     uint32_t sector_;
-    const SectorBytes& backup_;
-    bool writesBack_ = true;
-    bool journalled_ = false;
+    SectorBytes backup_;
+    bool ownFrame_ = false;
+    bool replyLike_ = false;
     bool ready_ = true;
-    std::string entryName_;
+    std::string entryName_;               // the back-up's entry; empty when it has none
+    std::optional<SectorBytes> saved_;     // what an exchange cut short saved from this sector
+    std::vector<std::string> savedNames_;  // the entries that hold it
+    bool savedIsFrame_ = false;            // it is a frame or reply
+    bool savedLeft_ = false;               // several saved contents fit: none is taken
 };
 
 }  // namespace corvan

@@ -58,6 +58,11 @@ bool RunCommand(OpenDrive* drive, uint32_t sector, const uint8_t* command, size_
     return true;
 }
 
+// The wake-up steps, in the order the controller expects them.
+void WriteWakeupSteps(OpenDrive* drive, int64_t offset) {
+    for (int step : {2, 3, 0, 1}) WriteWakeupSector(drive, offset, step);
+}
+
 }  // namespace
 
 void SetCommandSignature(uint32_t word) { Library().signatureWord = word; }
@@ -157,7 +162,10 @@ bool SendCommand(OpenDrive* drive, int64_t offset, const uint8_t* command, size_
     if (commandOf(command) == kCmdWriteConfig) return true;  // the controller sends no reply
 
     for (int attempt = 0; attempt < kReplyAttempts; ++attempt) {
-        if (ReadReply(drive, offset, sequence, command, reply, replyLength)) return true;
+        if (ReadReply(drive, offset, sequence, command, reply, replyLength)) {
+            ++lib.repliesGiven[drive->devicePath()];
+            return true;
+        }
         LibrarySleep(kReplyRetryMs);
     }
     if (reply) std::memset(reply, 0, replyLength);
@@ -197,15 +205,30 @@ int32_t LocateCommandSector(OpenDrive* drive) {
 
 bool IsProtectiveMbr(const uint8_t lba0[512]) { return lba0[446] == 0 && lba0[450] == 0xEE && lba0[454] == 1; }
 
+bool IsOwnRequest(const uint8_t sector[512], uint32_t signatureWord) {
+    if (sectorCrc(sector) != getU32(sector + kFrameCrc)) return false;
+    const uint32_t word = getU32(sector);
+    if (word == kWakeupMarker)
+        return std::find(kWakeupSteps.begin(), kWakeupSteps.end(), getU32(sector + kWakeupStepOffset)) !=
+               kWakeupSteps.end();
+    return signatureWord != 0 && word == signatureWord && sector[kFrameStatus] == kStatusRequest;
+}
+
+bool LooksLikeReply(const uint8_t sector[512], uint32_t signatureWord) {
+    const uint32_t sequence = getU32(sector + kFrameSequence);
+    const Command command = commandOf(sector + kFrameClass);
+    return signatureWord != 0 && getU32(sector) == signatureWord && sequence >= 1 && sequence <= kLastSequence &&
+           sector[kFrameTarget] == 0 && sector[kFrameStatus] != kStatusRequest &&
+           std::find(kCommands.begin(), kCommands.end(), command) != kCommands.end();
+}
+
 bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath) {
     const LibraryState& lib = Library();
-    const uint32_t word = getU32(sector);
-    const bool crcMatches = Crc32Words(sector, kCrcCoveredWords) == getU32(sector + kFrameCrc);
-    if (crcMatches && (word == kWakeupMarker || (word == lib.signatureWord && sector[kFrameStatus] == kStatusRequest)))
-        return true;
+    if (IsOwnRequest(sector, lib.signatureWord)) return true;
     const auto sent = lib.lastFrames.find(devicePath);
-    return sent != lib.lastFrames.end() && getU32(sector + kFrameSequence) == sent->second.sequence &&
-           sector[kFrameTarget] == 0 && commandOf(sector + kFrameClass) == sent->second.command;
+    return sent != lib.lastFrames.end() && LooksLikeReply(sector, lib.signatureWord) &&
+           getU32(sector + kFrameSequence) == sent->second.sequence &&
+           commandOf(sector + kFrameClass) == sent->second.command;
 }
 
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp) {
@@ -220,11 +243,16 @@ bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)
     SectorGuard guard(drive, static_cast<uint32_t>(sector), lib.commandSectorBackup);
     if (!guard.ready()) return false;  // the back-up is not safe: write nothing
 
-    if (wakeUp)
-        for (int step : {2, 3, 0, 1}) WriteWakeupSector(drive, offset, step);
+    if (wakeUp) WriteWakeupSteps(drive, offset);
+    const uint32_t repliesBefore = lib.repliesGiven[drive->devicePath()];
     exchange(static_cast<uint32_t>(sector));
-    guard.restore();
+    guard.restore(lib.repliesGiven[drive->devicePath()] != repliesBefore);
     return true;
+}
+
+bool AnswersAsController(OpenDrive* drive, uint32_t sector) {
+    WriteWakeupSteps(drive, static_cast<int64_t>(sector) * kSectorSize);
+    return GetStatusBlock(drive, sector, nullptr);
 }
 
 bool GetStatusBlock(OpenDrive* drive, uint32_t sector, uint8_t out[500]) {

@@ -33,10 +33,20 @@ int32_t LocateCommandSector(OpenDrive* drive);
 // Whether LBA 0 is the protective MBR of a GPT disk.
 bool IsProtectiveMbr(const uint8_t lba0[512]);
 
-// Whether a sector read from the drive at `devicePath` is one of our own: a
-// request frame or wake-up sector (its signature or marker and a matching
-// CRC), or a reply to the last frame written through that drive. Such a
-// sector holds nothing of the drive's.
+// Whether a sector is a request frame stamped with `signatureWord` or a
+// wake-up sector, each with its CRC: what only this program writes. Written
+// back, a request would run again.
+bool IsOwnRequest(const uint8_t sector[512], uint32_t signatureWord);
+
+// Whether a sector reads like a controller's reply to one of our frames:
+// `signatureWord`, a sequence number 1-65535, target 0, one of our commands
+// and a status that is no request's. A plain disk may hold such bytes as its
+// data: only on a drive that answers as a controller is it the controller's.
+bool LooksLikeReply(const uint8_t sector[512], uint32_t signatureWord);
+
+// Whether a sector read from the drive at `devicePath` is certainly one of
+// our own: a request frame or wake-up sector, or the reply to the last frame
+// written through that drive. Such a sector holds nothing of the drive's.
 bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath);
 
 // Guarded exchange with a drive that may not be a controller: locate the
@@ -45,9 +55,16 @@ bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath);
 // every path. With the sector journal in use the saved content is made
 // durable before the first write, and the restore is checked by reading back
 // (see sector_journal.h). A back-up that is one of our own frames is not
-// written back (see sector_journal.h). False, with nothing written, when the
-// sector can't be read or its back-up can't be made durable.
+// written back, nor one that reads like a controller's reply when the drive
+// answered a frame of the exchange (see sector_journal.h). False, with
+// nothing written, when the sector can't be read or its back-up can't be
+// made durable.
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp = true);
+
+// Writes the wake-up steps and a status request into `sector`; true when the
+// drive answers it as a controller. Only for a sector whose content is safe
+// elsewhere: nothing is put back.
+bool AnswersAsController(OpenDrive* drive, uint32_t sector);
 
 // Command operations at a controller's command sector.
 bool GetStatusBlock(OpenDrive* drive, uint32_t sector, uint8_t out[500]);

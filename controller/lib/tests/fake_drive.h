@@ -107,6 +107,19 @@ inline Sector Filled(uint8_t value) {
     return s;
 }
 
+// Boot code that begins like a controller's reply to a status request:
+// the signature word (another word without `signature`) and the header.
+inline Sector ReplyLookAlike(uint32_t sequence = 0x13, bool signature = true) {
+    Sector sector = BootCode();
+    wire::putU32(sector.data(), signature ? wire::kSignatureWord : 0x12345678u);
+    wire::putU32(sector.data() + wire::kFrameSequence, sequence);
+    sector[wire::kFrameTarget] = 0;
+    sector[wire::kFrameClass] = wire::kCmdGetStatus.cls;
+    sector[wire::kFrameCode] = wire::kCmdGetStatus.code;
+    sector[wire::kFrameStatus] = wire::kStatusSuccess;
+    return sector;
+}
+
 // A firmware that answers every frame with success and `payloadByte` in
 // every payload byte.
 inline std::optional<Sector> AnswerAll(const Sector& frame, uint8_t payloadByte = 0xA5) {

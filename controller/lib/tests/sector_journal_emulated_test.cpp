@@ -30,6 +30,7 @@ using emu::DriveSet;
 using emu::Sector;
 using test::BootCode;
 using test::Filled;
+using test::ReplyLookAlike;
 
 constexpr int kSystemDrive = 0;
 constexpr uint64_t kCommandSector = 62;  // first partition at LBA 63
@@ -134,6 +135,14 @@ Sector OwnFrame() {
     return frame;
 }
 
+// Data that begins with `word` (the wake-up marker or the signature word)
+// but is no frame of ours.
+Sector BeginningWith(uint32_t word) {
+    Sector sector = Filled(0x5C);
+    wire::putU32(sector.data(), word);
+    return sector;
+}
+
 // Another disk in the system disk's place, with our wake-up sector on it.
 void AnotherDiskInItsPlace(DriveSet& set) {
     const Sector leftOver = set.mediaOf(kSystemDrive)->sector(kCommandSector);
@@ -155,6 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"SomeoneElseWroteTheSector",
                   [](DriveSet& set) { set.mediaOf(kSystemDrive)->setSector(kCommandSector, Filled(0x5C)); }, false,
                   "it holds data written since", 0, false},
+        StartCase{"DataBeginningWithTheWakeupMarker",
+                  [](DriveSet& set) {
+                      set.mediaOf(kSystemDrive)->setSector(kCommandSector, BeginningWith(wire::kWakeupMarker));
+                  },
+                  false, "it holds data written since", 0, false},
+        StartCase{"DataBeginningWithTheSignatureWord",
+                  [](DriveSet& set) {
+                      set.mediaOf(kSystemDrive)->setSector(kCommandSector, BeginningWith(wire::kSignatureWord));
+                  },
+                  false, "it holds data written since", 0, false},
+        StartCase{"DataThatReadsLikeAReply",
+                  [](DriveSet& set) { set.mediaOf(kSystemDrive)->setSector(kCommandSector, ReplyLookAlike()); },
+                  false, "it holds data written since", 0, false},
         StartCase{"AnotherDiskInItsPlace", AnotherDiskInItsPlace, false, "another drive is there now", 0, false},
         StartCase{"DiskMovedToAnotherNumber", [](DriveSet& set) { set.moveDrive(kSystemDrive, 5); }, false,
                   "the drive is not there", 5, false},
@@ -187,15 +209,18 @@ TEST_F(JournalOnEmulator, ADamagedEntryIsNeverApplied) {
 // A manager process killed in the middle of a guarded exchange, over a
 // state directory that outlives it. With `writesReachedTheDisk` its wake-up
 // sectors are on the disk when it dies; without, they never got there.
-class Killed : public JournalOnEmulator, public ::testing::WithParamInterface<bool> {
+class KilledRun : public JournalOnEmulator {
 public:
-    void killDuringExchange(const fs::path& stateDir, bool writesReachedTheDisk) {
+    void killDuringExchange(const fs::path& stateDir, bool writesReachedTheDisk, int number = kSystemDrive) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ResetLibraryState();  // a new process
+            SetCommandSignature(wire::kSignatureWord);
+            BuildCrcTable();
             emu::EmulatedBackend drives(stateDir);
             SetDriveBackend(&drives);
-            auto drive = OpenPhysicalDrive(kSystemDrive);
+            auto drive = OpenPhysicalDrive(number);
             GuardedExchange(drive.get(), [&](uint32_t) {
                 if (writesReachedTheDisk) emu::StateDirectory(stateDir).save(drives.snapshot());
                 ::kill(::getpid(), SIGKILL);
@@ -207,6 +232,8 @@ public:
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
 };
+
+class Killed : public KilledRun, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Killed, TheNextStartRepairsTheSector) {
     const bool writesReachedTheDisk = GetParam();
@@ -450,6 +477,85 @@ TEST_P(EarlierEntry, OutlivesTheNextExchangeUntilItsContentIsBack) {
 INSTANTIATE_TEST_SUITE_P(SectorJournal, EarlierEntry, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "RestoreFailsAgain" : "RestoreWorks");
 });
+
+// --- Across runs of the manager ------------------------------------------------------------
+
+constexpr int kMirrorDrive = 1;
+
+// A new user's set: the system disk, and a controller with a Mirror of the
+// disks on ports 0 and 1, presented as drive 1, whose sector 62 holds data.
+DriveSet NewUsersMirror() {
+    DriveSet set;
+    set.addPlainDisk(emu::test::diskSpec("SYSTEM DISK", "SYS0001"));
+    const int c = set.addController();
+    set.plugDisk(c, 0, emu::test::diskSpec("DISK A", "SERIAL-A"));
+    set.plugDisk(c, 1, emu::test::diskSpec("DISK B", "SERIAL-B"));
+    set.createRaid(c, emu::RaidSpec::onPorts(kLevelMirror, {0, 1}));
+    set.mediaOf(kMirrorDrive)->setSector(kCommandSector, BootCode());
+    return set;
+}
+
+struct RunsCase {
+    const char* name;
+    bool journal;
+    bool runCutShortBetween;  // a run killed in its first exchange with the Mirror comes between the two
+};
+
+void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.name; }
+
+class Runs : public KilledRun, public ::testing::WithParamInterface<RunsCase> {
+public:
+    // One run of the manager as the drives see it: the library as a new
+    // process has it, the journal's restore, the first scan and one monitor
+    // cycle (whose commands are no guarded exchanges).
+    void runTheManager() {
+        ResetLibraryState();
+        SetCommandSignature(wire::kSignatureWord);
+        BuildCrcTable();
+        std::ostringstream report;
+        RestoreJournal(report);
+        ASSERT_EQ(EnumerateControllers(nullptr), 1) << report.str();
+        DetectHardwareChange();
+        int32_t kind = 0;
+        PollControllerEvents(0, &kind);
+    }
+    // The volume's own sector, under whatever the controller shows in front of it.
+    Sector volumeSector() { return now().mediaOf(kMirrorDrive)->sector(kCommandSector); }
+    Sector shownSector() {
+        auto drive = OpenPhysicalDrive(kMirrorDrive);
+        return emu::test::readSector(*drive, kCommandSector);
+    }
+};
+
+TEST_P(Runs, LeaveTheVolumesCommandSectorAsItWas) {
+    const RunsCase& c = GetParam();
+    if (!c.journal) SetJournalDirectory("");
+    const fs::path stateDir = scratch / "drives";
+    fs::create_directories(stateDir);
+    emu::StateDirectory(stateDir).save(NewUsersMirror());
+    backend = std::make_unique<emu::EmulatedBackend>(stateDir);
+    SetDriveBackend(backend.get());
+    const Sector before = volumeSector();
+
+    runTheManager();
+    ASSERT_TRUE(LooksLikeReply(shownSector().data(), wire::kSignatureWord)) << "the last status request's reply";
+    if (c.runCutShortBetween) {
+        killDuringExchange(stateDir, true, kMirrorDrive);
+        backend = std::make_unique<emu::EmulatedBackend>(stateDir);
+        SetDriveBackend(backend.get());
+        ASSERT_EQ(entries(), c.journal ? 1u : 0u);
+    }
+    runTheManager();
+    EXPECT_EQ(volumeSector(), before);
+    EXPECT_EQ(entries(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, Runs,
+                         ::testing::Values(RunsCase{"WithTheJournal", true, false},
+                                           RunsCase{"WithoutTheJournal", false, false},
+                                           RunsCase{"CutShortWithTheJournal", true, true},
+                                           RunsCase{"CutShortWithoutTheJournal", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvan

@@ -26,6 +26,7 @@ using test::MbrWithFirstPartitionAt;
 using test::Sector;
 using test::BootCode;
 using test::Filled;
+using test::ReplyLookAlike;
 
 constexpr uint32_t kSector = 62;
 constexpr int64_t kOffset = kSector * 512;
@@ -218,7 +219,7 @@ TEST_F(SectorJournalTest, OnlyADriveWithoutModelAndSerialIsReadForItsFingerprint
     };
     const int withIdentity = readsOfAnExchange();
     drive->identifyModel.reset();  // IDENTIFY fails from now on
-    EXPECT_EQ(readsOfAnExchange(), withIdentity + 1) << "LBA 0 for the fingerprint";
+    EXPECT_EQ(readsOfAnExchange(), withIdentity + 2) << "LBA 0 and LBA 1 for the fingerprint";
     EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
 }
 
@@ -241,38 +242,245 @@ TEST_F(SectorJournalTest, TheJournalFolderIsThereOnlyWhileItHoldsAnEntry) {
     EXPECT_TRUE(fs::is_regular_file(journal));
 }
 
-// The last line of an entry: FNV-1a over the lines before it, its bytes in hex.
-std::string CheckLine(const std::string& body) {
+// FNV-1a over `text`, its bytes in hex, as an entry's check line and
+// fingerprint hold it.
+std::string HashHex(const std::string& text) {
     uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : body) hash = (hash ^ c) * 0x100000001b3ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
     uint8_t bytes[sizeof hash];
     std::memcpy(bytes, &hash, sizeof hash);
-    std::string line = "check ";
+    std::string hex;
     for (uint8_t b : bytes) {
-        line += "0123456789abcdef"[b >> 4];
-        line += "0123456789abcdef"[b & 15];
+        hex += "0123456789abcdef"[b >> 4];
+        hex += "0123456789abcdef"[b & 15];
     }
-    return line + "\n";
+    return hex;
 }
 
-TEST_F(SectorJournalTest, AnEntryWrittenByAnEarlierVersionIsStillRestored) {
+// The last line of an entry: the hash of the lines before it.
+std::string CheckLine(const std::string& body) { return "check " + HashHex(body) + "\n"; }
+
+// An entry as an earlier version wrote it.
+struct EarlierFormatCase {
+    const char* name;
+    int format;
+    bool identity;  // whether the drive gives its model and serial
+};
+
+void PrintTo(const EarlierFormatCase& c, std::ostream* os) { *os << c.name; }
+
+class EarlierFormat : public SectorJournalTest, public ::testing::WithParamInterface<EarlierFormatCase> {};
+
+TEST_P(EarlierFormat, IsStillRestored) {
+    const EarlierFormatCase& c = GetParam();
+    if (!c.identity) drive->identifyModel.reset();
     ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
     ASSERT_EQ(entries().size(), 1u);
     const fs::path file = entries().front();
     std::stringstream written;
     written << std::ifstream(file, std::ios::binary).rdbuf();
-    // The earlier format: its own header and no fingerprint line.
     std::string body = written.str().substr(0, written.str().rfind("check "));
-    body.replace(0, body.find('\n'), "corvan-sector-journal 1");
+    body.replace(0, body.find('\n'), "corvan-sector-journal " + std::to_string(c.format));
     const size_t fingerprint = body.find("fingerprint ");
     ASSERT_NE(fingerprint, std::string::npos);
-    body.erase(fingerprint, body.find('\n', fingerprint) + 1 - fingerprint);
+    const size_t lineEnd = body.find('\n', fingerprint) + 1;
+    if (c.format == 1) {
+        body.erase(fingerprint, lineEnd - fingerprint);  // the first format had no fingerprint
+    } else if (!c.identity) {
+        // Format 2 took LBA 1 into the fingerprint only behind a protective MBR.
+        const Sector lba0 = drive->sectorAt(0);
+        const std::string earlier = "fingerprint " + HashHex(std::string(lba0.begin(), lba0.end())) + "\n";
+        body.replace(fingerprint, lineEnd - fingerprint, earlier);
+    }
     std::ofstream(file, std::ios::binary | std::ios::trunc) << body << CheckLine(body);
 
     std::ostringstream report;
     EXPECT_EQ(RestoreJournal(report).restored, 1) << report.str();
     EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
 }
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, EarlierFormat,
+                         ::testing::Values(EarlierFormatCase{"First", 1, true}, EarlierFormatCase{"Second", 2, true},
+                                           EarlierFormatCase{"SecondWithAFingerprint", 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Sectors that read like a controller's reply ---------------------------------
+
+struct LookAlikeCase {
+    const char* name;
+    bool journal;
+    bool signature;
+    bool ofTheLastFrame;  // the header of the reply to the last frame sent to the disk
+    bool cutShort;        // the exchange is cut short, the next start restores
+};
+
+void PrintTo(const LookAlikeCase& c, std::ostream* os) { *os << c.name; }
+
+class LookAlike : public SectorJournalTest, public ::testing::WithParamInterface<LookAlikeCase> {};
+
+TEST_P(LookAlike, APlainDiskGetsItsSectorBack) {
+    const LookAlikeCase& c = GetParam();
+    if (!c.journal) SetJournalDirectory("");
+    auto handle = OpenDevicePath(kPath);
+    const auto askStatus = [&](uint32_t sector) {
+        uint8_t status[500];
+        EXPECT_FALSE(GetStatusBlock(handle.get(), sector, status));
+    };
+    ASSERT_TRUE(GuardedExchange(handle.get(), askStatus));  // a frame of this run went through the disk
+    const Sector held = ReplyLookAlike(c.ofTheLastFrame ? Library().lastFrames.at(kPath).sequence : 0x13, c.signature);
+    drive->media[kOffset] = held;
+
+    if (c.cutShort) {
+        ASSERT_TRUE(GuardedExchange(handle.get(), [&](uint32_t sector) {
+            askStatus(sector);
+            drive->failNextWrites = 3;
+        }));
+        ASSERT_EQ(entries().size(), 1u);
+        ResetLibraryState();  // the next start
+        SetCommandSignature(kSignatureWord);
+        std::ostringstream report;
+        EXPECT_EQ(RestoreJournal(report).restored, 1) << report.str();
+    } else {
+        ASSERT_TRUE(GuardedExchange(handle.get(), askStatus));
+    }
+    EXPECT_EQ(drive->sectorAt(kOffset), held);
+    EXPECT_TRUE(entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SectorJournal, LookAlike,
+    ::testing::Values(LookAlikeCase{"Reply", true, true, false, false},
+                      LookAlikeCase{"ReplyWithoutTheJournal", false, true, false, false},
+                      LookAlikeCase{"ReplyAfterAnExchangeCutShort", true, true, false, true},
+                      LookAlikeCase{"HeaderOfTheLastFrameWithoutTheSignature", true, false, true, false},
+                      LookAlikeCase{"HeaderOfTheLastFrameWithoutTheSignatureOrJournal", false, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Disks that give no model and serial ------------------------------------------
+
+// A disk behind a USB bridge: no IDENTIFY, these partition-table sectors and
+// `content` in its command sector.
+std::shared_ptr<FakeDrive> UsbDisk(const Sector& lba0, const Sector& lba1, const Sector& content) {
+    auto disk = std::make_shared<FakeDrive>();
+    disk->media[0] = lba0;
+    disk->media[512] = lba1;
+    disk->media[kOffset] = content;
+    return disk;
+}
+
+TEST_F(SectorJournalTest, AClonesBackupNeverTakesTheOriginalsSavedSector) {
+    drive->identifyModel.reset();
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+    const auto original = drive;
+    // A byte copy of the original's partition-table sectors, with data of its own in sector 62.
+    backend.drives[kPath] = UsbDisk(original->sectorAt(0), original->sectorAt(512), Filled(0x22));
+    FakeDrive& clone = *backend.drives[kPath];
+
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).left, 1);
+    EXPECT_NE(report.str().find("it holds data written since"), std::string::npos) << report.str();
+    auto handle = OpenDevicePath(kPath);
+    EXPECT_TRUE(GuardedExchange(handle.get(), [](uint32_t) {}));
+    EXPECT_EQ(clone.sectorAt(kOffset), Filled(0x22));
+    EXPECT_EQ(entries().size(), 1u) << "the original's entry";
+
+    backend.drives[kPath] = original;
+    EXPECT_EQ(RestoreJournal(report).restored, 1) << report.str();
+    EXPECT_EQ(original->sectorAt(kOffset), BootCode());
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(SectorJournalTest, TwoClonesWhoseExchangesWereCutShortAreBothLeftAlone) {
+    drive->identifyModel.reset();
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+    const auto original = drive;
+    backend.drives[kPath] = UsbDisk(original->sectorAt(0), original->sectorAt(512), Filled(0x22));
+    ASSERT_TRUE(exchangeWithFailingRestore(*backend.drives[kPath], 3));
+    ASSERT_EQ(entries().size(), 2u);
+    const Sector cloneShows = backend.drives[kPath]->sectorAt(kOffset);
+
+    // Nothing tells the two apart: neither gets the other's sector.
+    for (const auto& disk : {backend.drives[kPath], original}) {
+        backend.drives[kPath] = disk;
+        std::ostringstream report;
+        EXPECT_EQ(RestoreJournal(report).left, 2);
+        EXPECT_NE(report.str().find("more than one saved content fits this disk"), std::string::npos)
+            << report.str();
+        auto handle = OpenDevicePath(kPath);
+        EXPECT_TRUE(GuardedExchange(handle.get(), [](uint32_t) {}));
+        EXPECT_EQ(entries().size(), 2u);
+    }
+    EXPECT_TRUE(IsOwnSector(original->sectorAt(kOffset).data(), kSignatureWord));
+    EXPECT_TRUE(IsOwnSector(cloneShows.data(), kSignatureWord));
+}
+
+// An entry left because the sector was written since is older than a later
+// back-up of the same disk: that one goes back.
+TEST_F(SectorJournalTest, ADiskThatGivesItsIdentityGetsItsLatestSavedSectorBack) {
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+    drive->media[kOffset] = Filled(0x33);  // a boot loader installed meanwhile
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).left, 1);
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+
+    EXPECT_EQ(RestoreJournal(report).restored, 1) << report.str();
+    EXPECT_EQ(drive->sectorAt(kOffset), Filled(0x33));
+}
+
+// LBA 0 of a GPT disk that a plain protective MBR would not describe.
+struct HybridCase {
+    const char* name;
+    Sector (*lba0)();
+};
+
+void PrintTo(const HybridCase& c, std::ostream* os) { *os << c.name; }
+
+Sector HybridMbr() {
+    Sector mbr = MbrWithFirstPartitionAt(2048);  // a partition that other systems see, then the GPT's
+    mbr[462 + 4] = 0xEE;
+    putU32(mbr.data() + 462 + 8, 1);
+    return mbr;
+}
+
+Sector ProtectiveMbrWithTheBootFlag() {
+    Sector mbr = MbrWithFirstPartitionAt(1, 0xEE);
+    mbr[446] = 0x80;
+    return mbr;
+}
+
+// A GPT header whose disk GUID is made up from `seed`.
+Sector GptHeader(uint8_t seed) {
+    Sector header{};
+    std::memcpy(header.data(), "EFI PART", 8);
+    for (int i = 0; i < 16; ++i) header[56 + i] = static_cast<uint8_t>(seed + i);
+    return header;
+}
+
+class HybridGpt : public SectorJournalTest, public ::testing::WithParamInterface<HybridCase> {};
+
+TEST_P(HybridGpt, TwoDisksWithOneMbrButTwoDiskGuidsAreTwoDisks) {
+    const Sector lba0 = GetParam().lba0();
+    backend.drives[kPath] = UsbDisk(lba0, GptHeader(1), BootCode());
+    const auto first = backend.drives[kPath];
+    ASSERT_TRUE(exchangeWithFailingRestore(*first, 3));
+    const Sector wakeup = first->sectorAt(kOffset);
+    // The other disk shows our wake-up sector too (its exchange was cut short without a journal).
+    backend.drives[kPath] = UsbDisk(lba0, GptHeader(2), wakeup);
+
+    std::ostringstream report;
+    EXPECT_EQ(RestoreJournal(report).left, 1);
+    EXPECT_NE(report.str().find("another drive is there now"), std::string::npos) << report.str();
+    EXPECT_EQ(backend.drives[kPath]->sectorAt(kOffset), wakeup);
+
+    backend.drives[kPath] = first;
+    EXPECT_EQ(RestoreJournal(report).restored, 1) << report.str();
+    EXPECT_EQ(first->sectorAt(kOffset), BootCode());
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, HybridGpt,
+                         ::testing::Values(HybridCase{"HybridMbr", HybridMbr},
+                                           HybridCase{"ProtectiveMbrWithTheBootFlag", ProtectiveMbrWithTheBootFlag}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SectorJournalTest, WithoutAJournalFolderTheExchangeKeepsNoEntries) {
     SetJournalDirectory("");
