@@ -201,6 +201,7 @@ struct DriveFaults {
     bool wrongCode = false;
     bool wrongTarget = false;
     uint8_t replyStatus = 0;     // non-zero: the reply carries this status
+    std::vector<uint64_t> unreadableSectors;  // a read that takes in one of these LBAs fails
 };
 
 // A frame or wake-up sector sitting in a sector of a presented drive: reads

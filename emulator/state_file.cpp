@@ -324,6 +324,7 @@ void fields(S& f, Visit&& visit) {
     visit("wrongCode", f.wrongCode);
     visit("wrongTarget", f.wrongTarget);
     visit("replyStatus", f.replyStatus);
+    visit("unreadableSectors", f.unreadableSectors);
 }
 
 template <Is<FlashProgram> S, class Visit>
