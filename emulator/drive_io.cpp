@@ -48,12 +48,22 @@ bool takeByFirmware(DriveSet& set, int number, uint64_t lba, const uint8_t* byte
     return true;
 }
 
+// Whether a read of `length` bytes at `offset` takes in an unreadable sector.
+bool meetsUnreadableSector(const DriveFaults& faults, int64_t offset, size_t length) {
+    if (length == 0) return false;
+    const uint64_t first = static_cast<uint64_t>(offset) / kSectorBytes;
+    const uint64_t last = (static_cast<uint64_t>(offset) + length - 1) / kSectorBytes;
+    return std::any_of(faults.unreadableSectors.begin(), faults.unreadableSectors.end(),
+                       [&](uint64_t lba) { return lba >= first && lba <= last; });
+}
+
 }  // namespace
 
 bool readDrive(DriveSet& set, int number, int64_t offset, uint8_t* buffer, size_t length) {
     const SectorMedia* media = set.mediaOf(number);
     Drive& drive = set.drive(number);
     if (!media || drive.faults.readFails || !media->covers(offset, length)) return false;
+    if (meetsUnreadableSector(drive.faults, offset, length)) return false;
     media->read(offset, buffer, length);
 
     bool changed = false;

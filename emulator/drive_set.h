@@ -204,6 +204,7 @@ struct DriveFaults {
     // The next configuration block written here is lost: the firmware
     // changes nothing and sends no reply. The fault then clears itself.
     bool dropNextConfiguration = false;
+    std::vector<uint64_t> unreadableSectors;  // a read that takes in one of these LBAs fails
 };
 
 // A frame or wake-up sector sitting in a sector of a presented drive: reads

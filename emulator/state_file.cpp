@@ -325,6 +325,7 @@ void fields(S& f, Visit&& visit) {
     visit("wrongTarget", f.wrongTarget);
     visit("replyStatus", f.replyStatus);
     visit("dropNextConfiguration", f.dropNextConfiguration);
+    visit("unreadableSectors", f.unreadableSectors);
 }
 
 template <Is<FlashProgram> S, class Visit>

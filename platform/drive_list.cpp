@@ -1,6 +1,12 @@
 #include "drive_list.h"
 
+#include <filesystem>
+#include <iostream>
+
 #include "corvan_records.h"
+#include "corvan_wire.h"
+#include "environment.h"
+#include "files.h"
 
 namespace corvan {
 
@@ -26,14 +32,49 @@ std::vector<std::string> ParseDriveList(std::string_view text) {
     return paths;
 }
 
+std::string NamedPathProblem(const std::string& path, bool opened) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = PathFromUtf8(path);
+    const fs::file_status status = fs::status(file, ec);
+    if (!opened) {
+        if (status.type() == fs::file_type::not_found) return "does not exist";
+        if (fs::is_directory(status)) return "is a folder";
+        return "cannot be opened for reading and writing";
+    }
+    if (!fs::is_regular_file(status)) return {};  // a device: its size is its own
+    const uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size < wire::kSectorSize) return "is shorter than a sector (" + std::to_string(size) + " bytes)";
+    return {};
+}
+
 std::unique_ptr<OpenDrive> PathListBackend::open(int number) {
-    const std::string path = devicePath(number);
-    return path.empty() ? nullptr : openPath(path);
+    const Listed listed = drivePaths();
+    if (number < 0 || static_cast<size_t>(number) >= listed.paths.size()) return nullptr;
+    const std::string& path = listed.paths[static_cast<size_t>(number)];
+    std::unique_ptr<OpenDrive> drive = openPath(path);
+    if (!listed.named) return drive;
+    const std::string problem = NamedPathProblem(path, drive != nullptr);
+    if (problem.empty()) return drive;
+    tellOnce(number, path, problem);
+    return nullptr;
 }
 
 std::string PathListBackend::devicePath(int number) const {
-    const auto paths = drivePaths();
+    const auto paths = drivePaths().paths;
     return number >= 0 && static_cast<size_t>(number) < paths.size() ? paths[static_cast<size_t>(number)] : "";
+}
+
+PathListBackend::Listed PathListBackend::drivePaths() const {
+    if (const auto named = EnvironmentValue(kDriveListVariable)) return {ParseDriveList(*named), true};
+    return {machineDrivePaths(), false};
+}
+
+// The scan opens every drive on each pass: a path is told about only once.
+void PathListBackend::tellOnce(int number, const std::string& path, const std::string& problem) {
+    const std::lock_guard lock(toldMutex_);
+    if (!toldPaths_.insert(path).second) return;
+    std::cerr << kDriveListVariable << ": \"" << path << "\" (drive " << number << ") " << problem << std::endl;
 }
 
 }  // namespace corvan

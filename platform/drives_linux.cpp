@@ -243,8 +243,7 @@ std::vector<std::string> OrderDiskNames(const std::vector<std::string>& names) {
     return disks;
 }
 
-std::vector<std::string> DrivePaths() {
-    if (const char* named = std::getenv(kDriveListVariable)) return ParseDriveList(named);
+std::vector<std::string> MachineDrivePaths() {
     std::vector<std::string> paths;
     for (const std::string& name : OrderDiskNames(BlockDeviceNames())) {
         if (paths.size() == static_cast<size_t>(kMaxDrives)) break;
@@ -295,7 +294,7 @@ public:
     std::unique_ptr<OpenDrive> openPath(const std::string& path) override {
         return linux_drives::OpenDriveFile(path, true);
     }
-    std::vector<std::string> drivePaths() const override { return linux_drives::DrivePaths(); }
+    std::vector<std::string> machineDrivePaths() const override { return linux_drives::MachineDrivePaths(); }
     bool systemDiskSignature(uint8_t out[4]) override { return linux_drives::ReadSystemDiskSignature(out); }
     bool systemDiskLba1(uint8_t out[512]) override { return linux_drives::ReadSystemDiskSector(1, out); }
 };

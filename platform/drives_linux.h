@@ -15,9 +15,9 @@ namespace corvan::linux_drives {
 // sdz, sdaa, ...), in drive order.
 std::vector<std::string> OrderDiskNames(const std::vector<std::string>& names);
 
-// The device paths of drives 0-15: from CORVAN_DRIVES when it is set, else
-// /dev/sdX for the disks in /sys/block (drive_list.h).
-std::vector<std::string> DrivePaths();
+// The machine's drives 0-15 (when CORVAN_DRIVES names none, drive_list.h):
+// /dev/sdX for the disks in /sys/block.
+std::vector<std::string> MachineDrivePaths();
 
 // HDIO_GET_IDENTITY hands back IDENTIFY words in host order with the serial,
 // firmware and model texts turned into reading order; this gives the data as

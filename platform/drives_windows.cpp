@@ -14,7 +14,6 @@
 #include "corvan_records.h"
 #include "corvan_wire.h"
 #include "drive_list.h"
-#include "environment.h"
 #include "system_disk_windows.h"
 #include "system_drives.h"
 #include "windows_text.h"
@@ -113,8 +112,7 @@ bool IsIdentifyAnswer(const uint8_t* out, size_t outSize, DWORD returned) {
 
 std::string PhysicalDrivePath(int number) { return kDevicePrefix + std::string("PhysicalDrive") + std::to_string(number); }
 
-std::vector<std::string> DrivePaths() {
-    if (const auto named = EnvironmentValue(kDriveListVariable)) return ParseDriveList(*named);
+std::vector<std::string> MachineDrivePaths() {
     std::vector<std::string> paths;
     for (int number = 0; number < kMaxDrives; ++number) paths.push_back(PhysicalDrivePath(number));
     return paths;
@@ -143,7 +141,7 @@ public:
     std::unique_ptr<OpenDrive> openPath(const std::string& path) override {
         return windows_drives::OpenDriveFile(path);
     }
-    std::vector<std::string> drivePaths() const override { return windows_drives::DrivePaths(); }
+    std::vector<std::string> machineDrivePaths() const override { return windows_drives::MachineDrivePaths(); }
     bool systemDiskSignature(uint8_t out[4]) override { return ReadSystemDiskSignature(out); }
     bool systemDiskLba1(uint8_t out[512]) override { return ReadSystemDiskLba1(out); }
 };

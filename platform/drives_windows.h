@@ -16,9 +16,9 @@ namespace corvan::windows_drives {
 // "\\.\PhysicalDrive<number>".
 std::string PhysicalDrivePath(int number);
 
-// The device paths of drives 0-15: the files or devices that CORVAN_DRIVES
-// names when it is set (drive_list.h), else the sixteen physical drives.
-std::vector<std::string> DrivePaths();
+// The machine's drives 0-15 (when CORVAN_DRIVES names none, drive_list.h):
+// the sixteen physical drives.
+std::vector<std::string> MachineDrivePaths();
 
 // Whether the `returned` bytes of a SMART_RCV_DRIVE_DATA answer in `out`
 // are an identity: the whole `outSize` bytes came back, the driver and the

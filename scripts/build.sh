@@ -9,16 +9,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:?configuration name}
 shift
 
+# The plain configuration is CMake's Release build as a user makes it
+# (its own flags, -O3), so that what it warns of stops this build first.
 # The instrumented configurations are there to run the tests: light
 # optimisation and line tables (enough for the sanitizers' stack traces)
-# compile in half the time of the plain configuration's flags.
-optimised="-O2 -g -DNDEBUG"
-instrumented="-O1 -g1 -DNDEBUG"
+# compile in half the time of optimised flags.
+instrumented=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 case "$name" in
-    plain)    flags="" build_flags=$optimised ;;
+    plain)    flags="" type=(-DCMAKE_BUILD_TYPE=Release) ;;
     sanitize) flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-              build_flags=$instrumented ;;
-    thread)   flags="-fsanitize=thread -fno-omit-frame-pointer" build_flags=$instrumented ;;
+              type=("${instrumented[@]}") ;;
+    thread)   flags="-fsanitize=thread -fno-omit-frame-pointer" type=("${instrumented[@]}") ;;
     *) echo "unknown configuration: $name" >&2; exit 2 ;;
 esac
 
@@ -27,10 +28,8 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # The test programs use precompiled headers, which ccache caches only so.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-cmake -S "$root" -B "$root/build/$name" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$build_flags" \
-    "${launcher[@]}" "$@" >/dev/null
+cmake -S "$root" -B "$root/build/$name" -G Ninja "${type[@]}" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCORVAN_WARNINGS_AS_ERRORS=ON "${launcher[@]}" "$@" >/dev/null
 targets=()
 for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done
 cmake --build "$root/build/$name" -j "${JOBS:-$(nproc)}" "${targets[@]}"

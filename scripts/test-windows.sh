@@ -49,7 +49,8 @@ cross_build() {
     # debug information (nothing reads it under Wine).
     cmake -S "$root" -B "$dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "${launcher[@]}" "$@" >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCORVAN_WARNINGS_AS_ERRORS=ON \
+        "${launcher[@]}" "$@" >/dev/null
     # The test programs use precompiled headers, which ccache caches only so.
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
         cmake --build "$dir" -j "$jobs"
@@ -128,6 +129,7 @@ media() {
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     cmake -S "$root/setup" -B "$setup_build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/setup/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCORVAN_WARNINGS_AS_ERRORS=ON \
         -DSETUP_MANAGER_PROGRAM="$windows_build/manager/CORVANRaidSetup.exe" \
         -DSETUP_EMULATOR_TOOL="$windows_build/emulator/tool/corvan-emu.exe" "${launcher[@]}" >/dev/null
     # The setup program's own tests run on its own build (setup/tests);

@@ -177,7 +177,7 @@ std::string FreeEntryName(const JournalEntry& entry) {
     const uint64_t hash = Fnv1a(key);
     const std::string stem = "sector-" + Hex(&hash, sizeof hash) + "-" + std::to_string(entry.sector);
     for (int n = 1; n <= kMaxEntriesPerName; ++n) {
-        const std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + kEntrySuffix;
+        const std::string name = (n == 1 ? stem : stem + "-" + std::to_string(n)) + kEntrySuffix;
         std::error_code ec;
         if (!fs::exists(PathFromUtf8(g_journalDirectory) / name, ec) && !ec) return name;
     }

@@ -15,7 +15,7 @@ namespace corvan {
 namespace {
 
 enum class SystemDisk { MbrWithSignature, MbrWithSignatureZero, Gpt, Unreadable };
-enum class ControllerDisk { TheSameDisk, AnotherMbrDisk, AnotherGptDisk, Blank };
+enum class ControllerDisk { TheSameDisk, TheSameDiskLba1Unreadable, AnotherMbrDisk, AnotherGptDisk, Blank };
 
 struct GuardCase {
     SystemDisk system;
@@ -25,7 +25,8 @@ struct GuardCase {
 
 void PrintTo(const GuardCase& c, std::ostream* os) {
     static const char* const systems[] = {"MbrWithSignature", "MbrWithSignatureZero", "Gpt", "Unreadable"};
-    static const char* const disks[] = {"TheSameDisk", "AnotherMbrDisk", "AnotherGptDisk", "Blank"};
+    static const char* const disks[] = {"TheSameDisk", "TheSameDiskLba1Unreadable", "AnotherMbrDisk",
+                                        "AnotherGptDisk", "Blank"};
     *os << systems[static_cast<int>(c.system)] << "_" << disks[static_cast<int>(c.disk)];
 }
 
@@ -53,7 +54,7 @@ emu::DriveSet Build(const GuardCase& c) {
     set.addController();
     const emu::DiskSpec system = c.system == SystemDisk::Gpt ? test::GptDisk("SYSTEM", kSystemSeed)
                                                              : test::DiskWithSignature("SYSTEM", kSystemSeed);
-    if (c.disk == ControllerDisk::TheSameDisk) {
+    if (c.disk == ControllerDisk::TheSameDisk || c.disk == ControllerDisk::TheSameDiskLba1Unreadable) {
         set.plugDisk(0, kPort, system, 0);
     } else {
         set.addPlainDisk(system, 0);
@@ -69,6 +70,11 @@ emu::DriveSet Build(const GuardCase& c) {
     if (c.system != SystemDisk::Gpt) PutBootLoader(set, 0);
     if (c.disk == ControllerDisk::AnotherMbrDisk) PutBootLoader(set, 1);
     if (c.system == SystemDisk::MbrWithSignatureZero) ZeroBytes(set, 0, 0, 440, 444);
+    if (c.disk == ControllerDisk::TheSameDiskLba1Unreadable) {
+        emu::DriveFaults faults;
+        faults.unreadableSectors = {1};
+        set.setFaults(0, faults);
+    }
     return set;
 }
 
@@ -94,10 +100,12 @@ using D = ControllerDisk;
 INSTANTIATE_TEST_SUITE_P(
     Cases, SystemDiskGuard,
     ::testing::Values(GuardCase{S::MbrWithSignature, D::TheSameDisk, true},
+                      GuardCase{S::MbrWithSignature, D::TheSameDiskLba1Unreadable, true},
                       GuardCase{S::MbrWithSignature, D::AnotherMbrDisk, false},
                       GuardCase{S::MbrWithSignature, D::AnotherGptDisk, false},
                       GuardCase{S::MbrWithSignature, D::Blank, false},
                       GuardCase{S::MbrWithSignatureZero, D::TheSameDisk, false},
+                      GuardCase{S::MbrWithSignatureZero, D::TheSameDiskLba1Unreadable, false},
                       GuardCase{S::MbrWithSignatureZero, D::AnotherMbrDisk, false},
                       GuardCase{S::MbrWithSignatureZero, D::AnotherGptDisk, false},
                       GuardCase{S::MbrWithSignatureZero, D::Blank, false},

@@ -105,8 +105,10 @@ TEST_F(CorvanEmuTest, HoldsARaidSetAsCreatedBefore) {
     ok({"fault", "2", "answer-on", "3"});
     ok({"fault", "2", "wrong-code"});
     ok({"fault", "2", "drop-configuration"});
+    for (const char* lba : {"1", "0", "1"}) ok({"fault", "2", "unreadable", lba});
     state = show();
-    EXPECT_EQ(state["drives"][2]["faults"], json({"answer-on", "wrong-code", "drop-configuration"}));
+    EXPECT_EQ(state["drives"][2]["faults"], json({"unreadable", "answer-on", "wrong-code", "drop-configuration"}));
+    EXPECT_EQ(json::parse(slurp(dir / "state.json"))["drives"][2]["faults"]["unreadableSectors"], json({1, 0}));
     ok({"fault", "2", "clear"});
     EXPECT_EQ(show()["drives"][2]["faults"], json::array());
 
@@ -123,7 +125,8 @@ TEST_F(CorvanEmuTest, HoldsARaidSetAsCreatedBefore) {
 
 TEST_F(CorvanEmuTest, FailsAMemberRebuildsAndWakesStrictly) {
     const std::string help = emu({"--help"}).out;
-    for (const char* usage : {"fail C PORT", "rebuild C SLOT [--to PERCENT]", "finish-rebuild C SLOT", "strict on|off"})
+    for (const char* usage : {"fail C PORT", "rebuild C SLOT [--to PERCENT]", "finish-rebuild C SLOT", "strict on|off",
+                              "unreadable LBA"})
         EXPECT_NE(help.find(usage), std::string::npos) << usage;
 
     ok({"init"});
@@ -182,6 +185,8 @@ TEST_F(CorvanEmuTest, BadArgumentsChangeNothingAndExitWithTwo) {
         {d, "create-raid", "0", "mirror", "0", "3"},
         {d, "fault", "0", "bogus"},
         {d, "fault", "0", "answer-on"},
+        {d, "fault", "0", "unreadable"},
+        {d, "fault", "0", "unreadable", "281474976710656"},
         {d, "fault", "16", "read"},
         {(base / "nowhere").string(), "show"},
     };

@@ -97,5 +97,28 @@ TEST_F(LibrarySession, IdentifyFaultFailsOnlyIdentify) {
     EXPECT_EQ(backend->counters(0).identifies, 1);
 }
 
+TEST_F(LibrarySession, AnUnreadableSectorFailsOnlyTheReadsThatTakeItIn) {
+    DriveSet set = mirrorScenario();
+    set.setFaults(0, with([](DriveFaults& f) { f.unreadableSectors = {1}; }));
+    install(set);
+    auto drive = OpenPhysicalDrive(0);
+    ASSERT_TRUE(drive);
+    struct Read {
+        int64_t offset;
+        size_t length;
+        bool succeeds;
+    };
+    const Read reads[] = {
+        {0, 512, true}, {512, 512, false}, {1024, 512, true}, {0, 1024, false},
+        {511, 1, true}, {511, 2, false},   {1023, 2, false},
+    };
+    std::vector<uint8_t> buffer(1024);
+    for (const Read& r : reads)
+        EXPECT_EQ(drive->readAt(r.offset, buffer.data(), r.length), r.succeeds) << r.offset << "+" << r.length;
+    const Sector data{};
+    EXPECT_TRUE(drive->writeAt(512, data.data(), data.size())) << "the sector still takes writes";
+    EXPECT_TRUE(OpenPhysicalDrive(2)->readAt(512, buffer.data(), 512)) << "faults belong to one drive";
+}
+
 }  // namespace
 }  // namespace emu::test

@@ -229,7 +229,11 @@ TEST_F(DamagedStateFile, TheirUndamagedTwinLoads) {
 
 TEST_F(StateDirectoryTest, StateSurvivesAsItWas) {
     DriveSet set = mirrorScenario();
-    set.setFaults(2, DriveFaults{true, false, true, 3});
+    DriveFaults faults;
+    faults.readFails = faults.identifyFails = true;
+    faults.answerOnRead = 3;
+    faults.unreadableSectors = {1, 7};
+    set.setFaults(2, faults);
     set.controller(0).id = 12;
     SpiFlash& flash = set.controller(0).flash;
     flash.pages[3] = std::vector<uint8_t>(kFlashPageSize, 0x5A);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,10 +71,12 @@ Commands:
   events C BYTE BITS
       Raises event flag bits (BYTE 0-9) on controller C.
   fault DRIVE KIND [ARG]
-      KIND: read, write, identify (they fail), answer-on K (the reply shows on
-      the K-th read), never-answer, wrong-sequence, wrong-class, wrong-code,
-      wrong-target, status S (the reply carries status S), drop-configuration
-      (the next configuration block written there is lost: nothing changes).
+      KIND: read, write, identify (they fail), unreadable LBA (a read that
+      takes in sector LBA fails; give it again for more sectors), answer-on K
+      (the reply shows on the K-th read), never-answer, wrong-sequence,
+      wrong-class, wrong-code, wrong-target, status S (the reply carries
+      status S), drop-configuration (the next configuration block written
+      there is lost: nothing changes).
   fault DRIVE clear
   strict on|off
       Strict wake-up: the firmware answers a drive's frames only after the
@@ -180,34 +183,52 @@ DiskSpec diskSpec(const Arguments& args, const std::string& defaultModel) {
 
 // --- Faults ----------------------------------------------------------------------------
 
+// The highest sector number that a 48-bit LBA reaches.
+constexpr uint64_t kLastLba = (uint64_t{1} << 48) - 1;
+
+// The numbers that a fault kind takes as its argument.
+struct NumberRange {
+    uint64_t lowest;
+    uint64_t highest;
+};
+
 struct FaultKind {
     const char* name;
-    bool takesNumber;
-    std::function<void(DriveFaults&, int)> apply;
+    std::optional<NumberRange> numbers;  // none: it takes no argument
+    std::function<void(DriveFaults&, uint64_t)> apply;
     std::function<bool(const DriveFaults&)> isSet;
 };
 
+// Adds sector `lba` to the drive's unreadable sectors, once.
+void addUnreadableSector(DriveFaults& faults, uint64_t lba) {
+    std::vector<uint64_t>& sectors = faults.unreadableSectors;
+    if (std::find(sectors.begin(), sectors.end(), lba) == sectors.end()) sectors.push_back(lba);
+}
+
 const std::vector<FaultKind>& faultKinds() {
     static const std::vector<FaultKind> kinds = {
-        {"read", false, [](DriveFaults& f, int) { f.readFails = true; }, [](const DriveFaults& f) { return f.readFails; }},
-        {"write", false, [](DriveFaults& f, int) { f.writeFails = true; }, [](const DriveFaults& f) { return f.writeFails; }},
-        {"identify", false, [](DriveFaults& f, int) { f.identifyFails = true; },
+        {"read", {}, [](DriveFaults& f, uint64_t) { f.readFails = true; }, [](const DriveFaults& f) { return f.readFails; }},
+        {"write", {}, [](DriveFaults& f, uint64_t) { f.writeFails = true; },
+         [](const DriveFaults& f) { return f.writeFails; }},
+        {"identify", {}, [](DriveFaults& f, uint64_t) { f.identifyFails = true; },
          [](const DriveFaults& f) { return f.identifyFails; }},
-        {"answer-on", true, [](DriveFaults& f, int k) { f.answerOnRead = k; },
+        {"unreadable", NumberRange{0, kLastLba}, addUnreadableSector,
+         [](const DriveFaults& f) { return !f.unreadableSectors.empty(); }},
+        {"answer-on", NumberRange{1, 255}, [](DriveFaults& f, uint64_t k) { f.answerOnRead = static_cast<int>(k); },
          [](const DriveFaults& f) { return f.answerOnRead > 1; }},
-        {"never-answer", false, [](DriveFaults& f, int) { f.answerOnRead = 0; },
+        {"never-answer", {}, [](DriveFaults& f, uint64_t) { f.answerOnRead = 0; },
          [](const DriveFaults& f) { return f.answerOnRead == 0; }},
-        {"wrong-sequence", false, [](DriveFaults& f, int) { f.wrongSequence = true; },
+        {"wrong-sequence", {}, [](DriveFaults& f, uint64_t) { f.wrongSequence = true; },
          [](const DriveFaults& f) { return f.wrongSequence; }},
-        {"wrong-class", false, [](DriveFaults& f, int) { f.wrongClass = true; },
+        {"wrong-class", {}, [](DriveFaults& f, uint64_t) { f.wrongClass = true; },
          [](const DriveFaults& f) { return f.wrongClass; }},
-        {"wrong-code", false, [](DriveFaults& f, int) { f.wrongCode = true; },
+        {"wrong-code", {}, [](DriveFaults& f, uint64_t) { f.wrongCode = true; },
          [](const DriveFaults& f) { return f.wrongCode; }},
-        {"wrong-target", false, [](DriveFaults& f, int) { f.wrongTarget = true; },
+        {"wrong-target", {}, [](DriveFaults& f, uint64_t) { f.wrongTarget = true; },
          [](const DriveFaults& f) { return f.wrongTarget; }},
-        {"status", true, [](DriveFaults& f, int s) { f.replyStatus = static_cast<uint8_t>(s); },
+        {"status", NumberRange{1, 255}, [](DriveFaults& f, uint64_t s) { f.replyStatus = static_cast<uint8_t>(s); },
          [](const DriveFaults& f) { return f.replyStatus != 0; }},
-        {"drop-configuration", false, [](DriveFaults& f, int) { f.dropNextConfiguration = true; },
+        {"drop-configuration", {}, [](DriveFaults& f, uint64_t) { f.dropNextConfiguration = true; },
          [](const DriveFaults& f) { return f.dropNextConfiguration; }},
     };
     return kinds;
@@ -515,10 +536,10 @@ int cmdFault(DriveSet& set, const Words& words, std::ostream&) {
     const auto& kinds = faultKinds();
     auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const FaultKind& k) { return name == k.name; });
     if (kind == kinds.end()) throw UsageError("unknown fault \"" + name + "\"");
-    int value = 0;
-    if (kind->takesNumber) {
-        expectPositional(args, 3, 3, "fault DRIVE answer-on K | fault DRIVE status S");
-        value = static_cast<int>(parseNumber(args.positional[2], 1, 255, name));
+    uint64_t value = 0;
+    if (kind->numbers) {
+        expectPositional(args, 3, 3, "fault DRIVE answer-on K | fault DRIVE status S | fault DRIVE unreadable LBA");
+        value = parseNumber(args.positional[2], kind->numbers->lowest, kind->numbers->highest, name);
     } else {
         expectPositional(args, 2, 2, "fault DRIVE KIND");
     }

@@ -27,7 +27,7 @@ configure_and_build() {
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     cmake -S "$root/setup" -B "$root/build/$name" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/setup/cmake/$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DCORVAN_WARNINGS_AS_ERRORS=ON "${launcher[@]}" "$@" >/dev/null
     cmake --build "$root/build/$name" -j "$jobs"
 }
 

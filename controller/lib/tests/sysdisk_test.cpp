@@ -33,6 +33,7 @@ struct MbrCase {
     const char* name;
     std::function<emu::DriveSet()> build;
     std::vector<std::pair<int, int>> entries;  // (port, drive whose LBA 0 it carries), in order
+    uint8_t flags = 3;                         // of every entry
 };
 
 void PrintTo(const MbrCase& c, std::ostream* os) { *os << c.name; }
@@ -54,9 +55,9 @@ TEST_P(DiskMbrs, OneEntryPerPortOfEachPresentedDrive) {
     for (size_t i = 0; i < expected.size(); ++i) {
         const auto [port, drive] = expected[i];
         EXPECT_EQ(out[i].port, port) << i;
-        EXPECT_EQ(out[i].flags, 3) << i;
+        EXPECT_EQ(out[i].flags, GetParam().flags) << i;
         const emu::Sector lba0 = set.mediaOf(drive)->sector(0);
-        const emu::Sector lba1 = set.mediaOf(drive)->sector(1);
+        const emu::Sector lba1 = (out[i].flags & 2) ? set.mediaOf(drive)->sector(1) : emu::Sector{};
         EXPECT_TRUE(std::equal(lba0.begin(), lba0.end(), out[i].firstImage)) << i;
         EXPECT_TRUE(std::equal(lba1.begin(), lba1.end(), out[i].secondImage)) << i;
     }
@@ -92,6 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
                     return set;
                 },
                 {{2, 1}}},
+        MbrCase{"UnreadableLba1GivesTheFirstImageAlone",
+                [] {
+                    emu::DriveSet set = test::SystemDiskAndController();
+                    set.plugDisk(0, 2, DiskWithSignature("DISK-2", 0x22222222), 1);
+                    emu::DriveFaults faults;
+                    faults.unreadableSectors = {1};
+                    set.setFaults(1, faults);
+                    return set;
+                },
+                {{2, 1}},
+                1},
         MbrCase{"AnotherControllersDriveGivesNothing",
                 [] {
                     // Even a disk of the same serial: the drive answers with another id.
