@@ -98,6 +98,7 @@ TEST_F(Tray, ACloseRequestEndsTheManagerShownOrHidden)
         window->winId();  // as the entry point makes it
         if (c.hideByCloseButton) {
             window->titleButton(1)->click();
+            ASSERT_FALSE(window->isVisible());
         }
         bool nativeWindowKept = false;
         EXPECT_TRUE(endsTheEventLoop([&] {
