@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -341,4 +342,15 @@ bool OstrelRaidMgrDlg::nativeEvent(const QByteArray& eventType, void* message, q
         return false;
     }
     return QWidget::nativeEvent(eventType, message, result);
+}
+
+// A close request (the setup program's, the window manager's, "Quit"
+// closing the windows) ends the manager, shown, hidden or never shown. The
+// window refuses the close itself: accepted, the toolkit would drop its
+// native window, where a second start looks for the manager, and end the
+// program only for a window that was shown.
+void OstrelRaidMgrDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    QCoreApplication::exit(0);
 }

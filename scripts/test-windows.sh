@@ -8,8 +8,10 @@
 #   build-full  the whole tree with that Qt in build/windows: the manager
 #               CORVANRaidSetup.exe, corvan-emu.exe and every test
 #   test-full   its tests under Wine (one ctest; CTEST_ARGS are handed on)
-#   media       the 64-bit setup program and its media, carrying that
-#               manager, in build/windows-setup
+#   media       the setup program and its media, carrying that manager:
+#               the 32-bit program as it ships (build/windows-setup-i686)
+#               where the kernel runs 32-bit programs, else a 64-bit build
+#               of the same sources (build/windows-setup-x86_64)
 #   end-to-end  the setup program installs, starts and uninstalls the real
 #               manager under Wine
 # Without Qt:
@@ -24,8 +26,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
 core_build=$root/build/windows-core
 windows_build=$root/build/windows
-setup_build=$root/build/windows-setup
 wine_home=$root/build/wine
+# The setup program ships as a 32-bit program; Wine's 32-bit side needs a
+# kernel that runs 32-bit programs.
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    setup_bits=32 setup_arch=i686 setup_wine=/usr/lib/wine/wine
+else
+    setup_bits=64 setup_arch=x86_64 setup_wine=/usr/lib/wine/wine64
+fi
+setup_build=$root/build/windows-setup-$setup_arch
 # shellcheck source=wine-prefix.sh
 source "$root/scripts/wine-prefix.sh"
 
@@ -124,11 +133,11 @@ test-full() {
 
 media() {
     local start=$(date +%s)
-    echo "--- the setup program and its media with the Windows manager"
+    echo "--- the $setup_bits-bit setup program and its media with the Windows manager"
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     cmake -S "$root/setup" -B "$setup_build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$root/setup/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/setup/cmake/mingw-$setup_arch.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DCORVAN_WARNINGS_AS_ERRORS=ON \
         -DSETUP_MANAGER_PROGRAM="$windows_build/manager/CORVANRaidSetup.exe" \
         -DSETUP_EMULATOR_TOOL="$windows_build/emulator/tool/corvan-emu.exe" "${launcher[@]}" >/dev/null
@@ -142,12 +151,15 @@ end-to-end() {
     local start=$(date +%s)
     echo "--- the setup program installs and removes the real manager, under Wine"
     start_wine
-    export SETUP_WINE=$CORVAN_WINE
+    export SETUP_WINE=$setup_wine
     # The manager shows its windows on Wine's desktop here, not off screen.
     unset QT_QPA_PLATFORM
+    local status=0
     timeout --kill-after=30 900 \
-        ctest --test-dir "$setup_build" -R ManagerEndToEnd --output-on-failure --timeout 300
+        ctest --test-dir "$setup_build" -R ManagerEndToEnd --output-on-failure --timeout 300 || status=$?
+    echo "--- the end-to-end tests ran the $setup_bits-bit setup program ($setup_build)"
     stage_time end-to-end "$start"
+    return $status
 }
 
 stages=("$@")

@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "mainwindow.h"
 #include "messagewindow.h"
@@ -41,21 +42,55 @@ public:
     bool started = false;
 };
 
+xcb_connection_t* xConnection()
+{
+    return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t atomNamed(const char* name)
+{
+    xcb_connection_t* connection = xConnection();
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    return atom;
+}
+
+// A window's property of any type (its first 256 bytes); empty when it has
+// none.
+QByteArray propertyOf(xcb_window_t window, xcb_atom_t name)
+{
+    xcb_connection_t* connection = xConnection();
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    QByteArray value;
+    if (reply) {
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    }
+    free(reply);
+    return value;
+}
+
+// A property that holds one 32-bit value; 0 when it holds none.
+uint32_t wordOf(xcb_window_t window, xcb_atom_t name)
+{
+    const QByteArray value = propertyOf(window, name);
+    uint32_t word = 0;
+    if (value.size() >= static_cast<int>(sizeof word)) {
+        std::memcpy(&word, value.constData(), sizeof word);
+    }
+    return word;
+}
+
 // The window that the X server keeps `window` above (WM_TRANSIENT_FOR); 0
 // when none.
 xcb_window_t transientFor(WId window)
 {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11->connection();
-    const xcb_get_property_cookie_t cookie = xcb_get_property(
-        connection, 0, static_cast<xcb_window_t>(window), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    xcb_window_t owner = 0;
-    if (reply && xcb_get_property_value_length(reply) == sizeof owner) {
-        owner = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
-    }
-    free(reply);
-    return owner;
+    return wordOf(static_cast<xcb_window_t>(window), XCB_ATOM_WM_TRANSIENT_FOR);
 }
 
 // Whether the window asks the window manager to keep the position it has
@@ -64,18 +99,45 @@ bool asksForItsOwnPosition(WId window)
 {
     constexpr uint32_t kUserPosition = 1;
     constexpr uint32_t kProgramPosition = 4;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11->connection();
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window), XCB_ATOM_WM_NORMAL_HINTS,
-                         XCB_ATOM_WM_SIZE_HINTS, 0, 1);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    uint32_t flags = 0;
-    if (reply && xcb_get_property_value_length(reply) >= static_cast<int>(sizeof flags)) {
-        flags = *static_cast<uint32_t*>(xcb_get_property_value(reply));
-    }
-    free(reply);
+    const uint32_t flags = wordOf(static_cast<xcb_window_t>(window), XCB_ATOM_WM_NORMAL_HINTS);
     return (flags & (kUserPosition | kProgramPosition)) != 0;
+}
+
+// The top-level X window of process `pid` titled `title`, shown or not; 0
+// when there is none.
+xcb_window_t windowOf(qint64 pid, const QByteArray& title)
+{
+    xcb_connection_t* connection = xConnection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree) {
+        return 0;
+    }
+    const xcb_atom_t pidAtom = atomNamed("_NET_WM_PID");
+    const xcb_atom_t nameAtom = atomNamed("_NET_WM_NAME");
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    xcb_window_t found = 0;
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        if (wordOf(children[i], pidAtom) == pid && propertyOf(children[i], nameAtom) == title) {
+            found = children[i];
+        }
+    }
+    free(tree);
+    return found;
+}
+
+// What a window manager sends when the user closes a window.
+void sendDeleteWindow(xcb_window_t window)
+{
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atomNamed("WM_PROTOCOLS");
+    event.data.data32[0] = atomNamed("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(xConnection(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(xConnection());
 }
 
 class Desktop : public ModelOverEmulator
@@ -185,14 +247,40 @@ TEST_F(Desktop, InformationTableScreenshot)
     screenshot("information_table.png");
 }
 
+// The manager program over a Mirror, with a state folder and a runtime
+// folder of its own.
+class ManagerProgram
+{
+public:
+    ManagerProgram()
+    {
+        emu::StateDirectory(state.path().toStdString()).save(mirrorSet());
+        QFile::setPermissions(session.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("CORVAN_EMULATOR"), state.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.path());
+    }
+    ~ManagerProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    void start(const QStringList& arguments)
+    {
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MANAGER_PROGRAM), arguments);
+    }
+
+    QTemporaryDir state, session;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcess process;
+};
+
 // Without a session message bus the manager looks for the notification
 // area without launching a bus (the bus library would start dbus-launch).
 TEST(DesktopProgram, WithoutASessionBusNoneIsLaunched)
 {
-    QTemporaryDir state;
-    emu::StateDirectory(state.path().toStdString()).save(mirrorSet());
-    QTemporaryDir session;
-    QFile::setPermissions(session.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QTemporaryDir tools;
     const QString launched = tools.filePath(QStringLiteral("launched"));
     QFile launcher(tools.filePath(QStringLiteral("dbus-launch")));
@@ -201,20 +289,36 @@ TEST(DesktopProgram, WithoutASessionBusNoneIsLaunched)
     launcher.close();
     launcher.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
 
-    QProcess manager;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    environment.insert(QStringLiteral("PATH"), tools.path() + QLatin1Char(':') + environment.value("PATH"));
-    environment.insert(QStringLiteral("CORVAN_EMULATOR"), state.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.path());
-    manager.setProcessEnvironment(environment);
-    manager.start(QStringLiteral(MANAGER_PROGRAM), {QStringLiteral("min")});
+    ManagerProgram program;
+    QProcess& manager = program.process;
+    program.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    program.environment.insert(QStringLiteral("PATH"),
+                               tools.path() + QLatin1Char(':') + program.environment.value("PATH"));
+    program.start({QStringLiteral("min")});
     ASSERT_TRUE(manager.waitForStarted());
     EXPECT_FALSE(manager.waitForFinished(2500)) << manager.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
     ASSERT_TRUE(manager.waitForFinished(5000));
     EXPECT_EQ(manager.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(launched));
+}
+
+// Started hidden, as after a logon, the manager still ends when its window
+// is asked to close, as a window manager asks.
+TEST(DesktopProgram, AHiddenManagerEndsWhenItsWindowIsClosed)
+{
+    ManagerProgram program;
+    QProcess& manager = program.process;
+    program.start({QStringLiteral("min")});
+    ASSERT_TRUE(manager.waitForStarted());
+    xcb_window_t window = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = windowOf(manager.processId(), kManagerWindowTitle)) != 0; },
+                                30000))
+        << manager.readAllStandardError().toStdString();
+    sendDeleteWindow(window);
+    ASSERT_TRUE(manager.waitForFinished(10000)) << "the hidden manager did not end";
+    EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(manager.exitCode(), 0);
 }
 
 }  // namespace

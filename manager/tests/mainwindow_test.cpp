@@ -5,7 +5,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimer>
 
 #include "mainwindow.h"
 #include "messagewindow.h"
@@ -92,10 +91,7 @@ TEST_F(MainWindow, WithoutANotificationAreaTheCloseButtonQuits)
     setTrayAvailability([] { return false; });
     auto window = build();
     window->show();
-    QTimer::singleShot(0, window.get(), [&] { window->titleButton(1)->click(); });
-    // Ends the loop should the button not; goes with the window.
-    QTimer::singleShot(3000, window.get(), [] { QCoreApplication::exit(7); });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(endsTheEventLoop([&] { window->titleButton(1)->click(); }));
     EXPECT_EQ(window->trayIcon(), nullptr);
     setTrayAvailability({});
 }

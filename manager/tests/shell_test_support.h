@@ -1,12 +1,14 @@
-// What the shell tests share: the model over an emulated drive set, and
-// crafted records and reports.
+// What the shell tests share: the model over an emulated drive set,
+// crafted records and reports, and a run of the event loop.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +35,24 @@ inline emu::DiskSpec disk(const std::string& model, const std::string& serial)
     wanted.serial = serial;
     wanted.sectors = emu::sectorsForGigabytes(500);
     return wanted;
+}
+
+// Runs `act` in a running event loop: true when it ended the loop as the
+// manager's end does (code 0), false when the loop went on to the events
+// posted two turns after it (an end that the act posts, as the toolkit's
+// own after the last window closed, comes first).
+inline bool endsTheEventLoop(const std::function<void()>& act)
+{
+    constexpr int kWentOn = 7;
+    QObject run;  // takes the events still posted when the loop ends
+    const auto post = [&run](const std::function<void()>& call) {
+        QMetaObject::invokeMethod(&run, call, Qt::QueuedConnection);
+    };
+    post([&] {
+        act();
+        post([&] { post([] { QCoreApplication::exit(kWentOn); }); });
+    });
+    return QCoreApplication::exec() == 0;
 }
 
 // A system disk, and controller 0 with the Mirror "VOL1" of ports 0 and 1

@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
+#include <QWindow>
 
 #include "mainwindow.h"
 #include "shell_test_support.h"
@@ -41,13 +41,7 @@ protected:
     // the loop as "&Quit" does.
     static bool closeButtonQuits(OstrelRaidMgrDlg& window)
     {
-        constexpr int kStayed = 7;
-        QTimer::singleShot(0, &window, [&window] { window.titleButton(1)->click(); });
-        QTimer stayed;
-        stayed.setSingleShot(true);
-        QObject::connect(&stayed, &QTimer::timeout, [] { QCoreApplication::exit(kStayed); });
-        stayed.start(200);
-        return QCoreApplication::exec() == 0;
+        return endsTheEventLoop([&window] { window.titleButton(1)->click(); });
     }
 
     bool trayThere = false;
@@ -84,6 +78,34 @@ TEST_F(Tray, TheIconIsBuiltWhereANotificationAreaIs)
         if (c.iconAfterOffer) {
             EXPECT_FALSE(window->isVisible());  // hidden to the notification area
         }
+    }
+}
+
+// A close request to the main window (the setup program's, the window
+// manager's) ends the manager whether the window is shown, hidden to the
+// notification area or was never shown; its native window, which a second
+// start looks for, stays until the manager has ended.
+TEST_F(Tray, ACloseRequestEndsTheManagerShownOrHidden)
+{
+    trayThere = true;
+    const struct {
+        const char* state;
+        bool startVisible, hideByCloseButton;
+    } cases[] = {{"shown", true, false}, {"hidden by its close button", true, true}, {"never shown", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        auto window = start(c.startVisible);
+        window->winId();  // as the entry point makes it
+        if (c.hideByCloseButton) {
+            window->titleButton(1)->click();
+            ASSERT_FALSE(window->isVisible());
+        }
+        bool nativeWindowKept = false;
+        EXPECT_TRUE(endsTheEventLoop([&] {
+            window->windowHandle()->close();  // where the platform's close request goes
+            nativeWindowKept = window->windowHandle()->handle() != nullptr;
+        }));
+        EXPECT_TRUE(nativeWindowKept);
     }
 }
 

@@ -1,6 +1,7 @@
 // The setup program with the real manager on its media: a silent install
 // that starts the manager on an emulated Mirror, the manager's window, its
-// event log and pop-up, a second start, and the uninstall that closes it.
+// event log and pop-up, a second start, and the uninstall that closes it;
+// the manager started hidden, as after a logon, and the runs that close it.
 #include "EndToEndFixture.h"
 
 namespace {
@@ -167,6 +168,27 @@ protected:
         return window;
     }
 
+    // Starts the installed manager as the start-up value does and waits for
+    // its hidden window; null when none came.
+    HWND StartHidden()
+    {
+        manager_ = StartProcess(InstallPath(kManagerFile), L"min");
+        HWND window = nullptr;
+        if (manager_)
+            WaitFor([&] { return (window = FindManagerWindow()) != nullptr; }, kManagerWaitMs);
+        return window;
+    }
+
+    // Media as they ship (no service installer, no launch after a silent
+    // run) with the real manager.
+    std::wstring ShippedMedia()
+    {
+        MediaOptions options;
+        options.managerProgram = FromBuildPath(SETUP_MEDIA_DIR) + L"\\Application\\" + kManagerFile;
+        options.serviceInstaller = false;
+        return BuildMedia(options);
+    }
+
     std::wstring driveSet_;
     HANDLE manager_ = nullptr;
 };
@@ -253,10 +275,7 @@ TEST_F(ManagerEndToEndTest, ManagerDeclaresTheWindowsVersionsItKnows)
 TEST_F(ManagerEndToEndTest, HiddenStartFromTheStartupValueComesUpForASecondStart)
 {
     Emulator(L"init");
-    MediaOptions options;
-    options.managerProgram = FromBuildPath(SETUP_MEDIA_DIR) + L"\\Application\\" + kManagerFile;
-    options.serviceInstaller = false;
-    SetupSession wizard(BuildMedia(options) + L"setup.exe", L"");
+    SetupSession wizard(ShippedMedia() + L"setup.exe", L"");
     ASSERT_TRUE(wizard.WaitForWizard());
     wizard.Click(IDC_START);
     ASSERT_TRUE(wizard.WaitUntil([&] { return wizard.Visible(IDOK); }));
@@ -267,11 +286,9 @@ TEST_F(ManagerEndToEndTest, HiddenStartFromTheStartupValueComesUpForASecondStart
     EXPECT_TRUE(wizard.MessageBoxes().empty());
     ASSERT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, RunKey(), kAppName), QuotedManager() + L" min");
 
-    manager_ = StartProcess(InstallPath(kManagerFile), L"min");
+    HWND window = StartHidden();
     ASSERT_TRUE(manager_);
-    HWND window = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (window = FindManagerWindow()) != nullptr; }, kManagerWaitMs))
-        << "the hidden manager has no window that a second start could find";
+    ASSERT_TRUE(window) << "the hidden manager has no window that a second start could find";
     EXPECT_FALSE(IsWindowVisible(window));
 
     SetupRunResult second = RunAndAnswer(InstallPath(kManagerFile), L"", kManagerWaitMs);
@@ -281,5 +298,42 @@ TEST_F(ManagerEndToEndTest, HiddenStartFromTheStartupValueComesUpForASecondStart
     EXPECT_EQ(WaitForSingleObject(manager_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     Screenshot(window, L"manager-after-hidden-start");
 }
+
+// The setup program's close request ends a manager that runs hidden, as
+// after a logon, so that the install over it or the uninstall succeeds.
+struct HiddenManagerCase {
+    const char* name;
+    bool uninstall;
+};
+
+class HiddenManagerEndToEndTest : public ManagerEndToEndTest,
+                                  public ::testing::WithParamInterface<HiddenManagerCase> {};
+
+TEST_P(HiddenManagerEndToEndTest, TheRunEndsTheHiddenManagerAndSucceeds)
+{
+    const HiddenManagerCase& test = GetParam();
+    Emulator(L"init");
+    const std::wstring media = ShippedMedia();
+    ExpectCleanRun(InstallSilently(media));
+    HWND window = StartHidden();
+    ASSERT_TRUE(window) << "no hidden window titled Ferrant Manager";
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    ExpectCleanRun(test.uninstall ? Uninstall() : InstallSilently(media));
+    ASSERT_EQ(WaitForSingleObject(manager_, 5000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the manager still runs";
+    DWORD exitCode = STILL_ACTIVE;
+    GetExitCodeProcess(manager_, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(PathExists(InstallPath(kManagerFile)), !test.uninstall);
+    EXPECT_EQ(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKey()), !test.uninstall);
+}
+
+const HiddenManagerCase kHiddenManagerCases[] = {
+    {"InstallOverIt", false},
+    {"Uninstall", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, HiddenManagerEndToEndTest, ::testing::ValuesIn(kHiddenManagerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
