@@ -99,7 +99,7 @@ public:
     };
 
     // Writes back what the sector holds for the drive; `driveAnswered`: a
-    // frame of the exchange got a valid reply. With the journal the sector is
+    // frame of the exchange got a reply, valid or not. With the journal the sector is
     // read back; the write is retried until it reads back equal, and only then
     // is the entry removed. Without the journal the write is made once.
     Result restore(bool driveAnswered);
