@@ -206,12 +206,45 @@ TEST_F(JournalOnEmulator, ADamagedEntryIsNeverApplied) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// The drives and state directory of a manager process that is about to die.
+emu::EmulatedBackend* g_dyingDrives = nullptr;
+fs::path g_dyingState;
+
+// A sleep hook that saves what the drives hold and kills the process.
+void SaveAndDie(unsigned) {
+    emu::StateDirectory(g_dyingState).save(g_dyingDrives->snapshot());
+    ::kill(::getpid(), SIGKILL);
+}
+
 // A manager process killed in the middle of a guarded exchange, over a
 // state directory that outlives it. With `writesReachedTheDisk` its wake-up
 // sectors are on the disk when it dies; without, they never got there.
 class KilledRun : public JournalOnEmulator {
 public:
     void killDuringExchange(const fs::path& stateDir, bool writesReachedTheDisk, int number = kSystemDrive) {
+        killDuring(stateDir, [&](emu::EmulatedBackend& drives) {
+            auto drive = OpenPhysicalDrive(number);
+            GuardedExchange(drive.get(), [&](uint32_t) {
+                if (writesReachedTheDisk) emu::StateDirectory(stateDir).save(drives.snapshot());
+                ::kill(::getpid(), SIGKILL);
+            });
+        });
+    }
+    // Killed while the start-up restore asks a drive whether it is a
+    // controller: at the first pause between reads of the reply, which
+    // comes when the drive answers on its second read or later.
+    void killDuringStartUpCheck(const fs::path& stateDir) {
+        killDuring(stateDir, [&](emu::EmulatedBackend& drives) {
+            g_dyingDrives = &drives;
+            g_dyingState = stateDir;
+            SetSleepHook(SaveAndDie);
+            std::ostringstream report;
+            RestoreJournal(report);
+        });
+    }
+
+private:
+    void killDuring(const fs::path& stateDir, const std::function<void(emu::EmulatedBackend&)>& work) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -220,11 +253,7 @@ public:
             BuildCrcTable();
             emu::EmulatedBackend drives(stateDir);
             SetDriveBackend(&drives);
-            auto drive = OpenPhysicalDrive(number);
-            GuardedExchange(drive.get(), [&](uint32_t) {
-                if (writesReachedTheDisk) emu::StateDirectory(stateDir).save(drives.snapshot());
-                ::kill(::getpid(), SIGKILL);
-            });
+            work(drives);
             ::_exit(0);
         }
         int status = 0;
@@ -598,6 +627,66 @@ INSTANTIATE_TEST_SUITE_P(SectorJournal, Runs,
 // monitor's are) left its reply showing. The controller answers the
 // start-up check badly: it is a controller all the same, and the reply
 // never reaches the volume.
+// An entry that holds the controller's reply, on a drive without model and
+// serial: the start-up check, killed while it asks the drive, adds an entry
+// with the reply then showing. Both contents are the controller's: the next
+// start drops them rather than leaving two contents that fit one disk.
+TEST_F(AcrossRuns, AStartUpCheckKilledOnADriveWithoutIdentityLeavesNoEntryBehind) {
+    DriveSet set = NewUsersMirror();
+    set.mediaOf(kMirrorDrive)->setSector(0, test::MbrWithFirstPartitionAt(kCommandSector + 1));
+    SetFault(set, kMirrorDrive, &emu::DriveFaults::identifyFails, true);
+    startWith(set);
+    const Sector before = volumeSector();
+    const auto showAReply = [&] {
+        auto drive = OpenPhysicalDrive(kMirrorDrive);
+        const uint8_t getStatus[] = {wire::kCmdGetStatus.cls, wire::kCmdGetStatus.code};
+        ASSERT_TRUE(emu::test::sendAt(drive.get(), kCommandSector, getStatus, sizeof getStatus));
+    };
+    Library().sequenceNumber = 20;  // replies to frames other than the check's first
+    showAReply();
+    killDuringExchange(stateDir, true, kMirrorDrive);  // the journal keeps that reply
+    reload();
+    ASSERT_EQ(entries(), 1u);
+    showAReply();
+    setFault(kMirrorDrive, [](emu::DriveFaults& f) { f.answerOnRead = 2; });
+    killDuringStartUpCheck(stateDir);
+    reload();
+    ASSERT_EQ(entries(), 2u);
+
+    setFault(kMirrorDrive, [](emu::DriveFaults& f) { f.answerOnRead = 1; });
+    runTheManager();
+    EXPECT_EQ(entries(), 0u) << report;
+    EXPECT_EQ(volumeSector(), before) << report;
+}
+
+// On a drive that gives its model and serial, an entry with the
+// controller's reply saved after one with the volume's data never wins the
+// choice: the next exchange puts the volume's data back and drops both.
+TEST_F(AcrossRuns, AReplySavedLastNeverWinsOverTheVolumesData) {
+    startWith(NewUsersMirror());
+    const Sector before = volumeSector();
+    killDuringExchange(stateDir, true, kMirrorDrive);  // the journal keeps the volume's data
+    reload();
+    auto drive = OpenPhysicalDrive(kMirrorDrive);
+    const uint8_t getStatus[] = {wire::kCmdGetStatus.cls, wire::kCmdGetStatus.code};
+    ASSERT_TRUE(emu::test::sendAt(drive.get(), kCommandSector, getStatus, sizeof getStatus));
+    drive.reset();
+    killDuringExchange(stateDir, true, kMirrorDrive);  // and then that reply
+    reload();
+    ASSERT_EQ(entries(), 2u);
+
+    ResetLibraryState();  // the next start's first exchange, as the scan's
+    SetCommandSignature(wire::kSignatureWord);
+    BuildCrcTable();
+    drive = OpenPhysicalDrive(kMirrorDrive);
+    EXPECT_TRUE(GuardedExchange(drive.get(), [&](uint32_t sector) {
+        EXPECT_TRUE(GetStatusBlock(drive.get(), sector, nullptr));
+    }));
+    drive.reset();
+    EXPECT_EQ(shownSector(), before);
+    EXPECT_EQ(entries(), 0u);
+}
+
 struct BadAnswer {
     const char* name;
     void (*fault)(emu::DriveFaults&);
