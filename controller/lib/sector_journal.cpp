@@ -44,6 +44,9 @@ constexpr unsigned kRestoreRetryMs = 10;
 // Where a command sector can lie: the low byte of a partition start, minus 1.
 constexpr uint32_t kFirstCommandSector = 1;
 constexpr uint32_t kLastCommandSector = 254;
+// The highest order an entry holds: a new entry never goes past it (it ties
+// instead, and a tie chooses nothing), and an entry above it is damaged.
+constexpr uint32_t kLastOrder = UINT32_MAX - 1;
 
 std::string g_journalDirectory;
 
@@ -235,7 +238,7 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
     const auto backup = Field(lines, "backup");
     const auto order = format == kFormatNow ? Number(Field(lines, "order")) : std::optional<uint32_t>(0);
     if (!path || !model || !serial || !fingerprint || !sector || !signature || !backup || !order) return std::nullopt;
-    if (*sector < kFirstCommandSector || *sector > kLastCommandSector) return std::nullopt;
+    if (*sector < kFirstCommandSector || *sector > kLastCommandSector || *order > kLastOrder) return std::nullopt;
 
     const auto pathText = FromHex(*path), modelText = FromHex(*model), serialText = FromHex(*serial),
                backupBytes = FromHex(*backup);
@@ -317,7 +320,7 @@ SectorGuard::SavedChoice ChooseSaved(const std::vector<StoredEntry>& entries, co
 uint32_t NextOrder(const std::vector<StoredEntry>& entries) {
     uint32_t last = 0;
     for (const StoredEntry& e : entries) last = std::max(last, e.entry.order);
-    return last + 1;
+    return last < kLastOrder ? last + 1 : kLastOrder;
 }
 
 // What a command sector showed before an exchange.
