@@ -51,9 +51,11 @@ struct LibraryState {
     // The last frame written through each drive, by device path: a reply to
     // it that the drive's command sector still shows is ours, not the drive's.
     std::map<std::string, SentFrame> lastFrames;
-    // How many replies each drive gave, by device path: a drive that gave
-    // one during a guarded exchange answered it as a controller.
-    std::map<std::string, uint32_t> repliesGiven;
+    // How many frames each drive answered, by device path: with a valid
+    // reply or with any other that reads like a reply (an error, another
+    // sequence number), where a plain disk gives our request back unchanged.
+    // A drive that answered one during a guarded exchange is a controller.
+    std::map<std::string, uint32_t> answersGiven;
 
     // Drive scan and controller identification
     DRIVE_ENTRY currentDrives[kMaxDrives]{};

@@ -44,6 +44,9 @@ constexpr unsigned kRestoreRetryMs = 10;
 // Where a command sector can lie: the low byte of a partition start, minus 1.
 constexpr uint32_t kFirstCommandSector = 1;
 constexpr uint32_t kLastCommandSector = 254;
+// The highest order an entry holds: a new entry never goes past it (it ties
+// instead, and a tie chooses nothing), and an entry above it is damaged.
+constexpr uint32_t kLastOrder = UINT32_MAX - 1;
 
 std::string g_journalDirectory;
 
@@ -235,7 +238,7 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
     const auto backup = Field(lines, "backup");
     const auto order = format == kFormatNow ? Number(Field(lines, "order")) : std::optional<uint32_t>(0);
     if (!path || !model || !serial || !fingerprint || !sector || !signature || !backup || !order) return std::nullopt;
-    if (*sector < kFirstCommandSector || *sector > kLastCommandSector) return std::nullopt;
+    if (*sector < kFirstCommandSector || *sector > kLastCommandSector || *order > kLastOrder) return std::nullopt;
 
     const auto pathText = FromHex(*path), modelText = FromHex(*model), serialText = FromHex(*serial),
                backupBytes = FromHex(*backup);
@@ -301,11 +304,23 @@ std::optional<SectorBytes> SavedContent(const std::vector<StoredEntry>& entries,
     return alone ? std::optional(last->entry.backup) : std::nullopt;
 }
 
+// Whether an entry holds one of our frames or a controller's reply.
+bool HoldsFrame(const StoredEntry& saved) { return IsOwnSector(saved.entry.backup.data(), saved.entry.signatureWord); }
+
+SectorGuard::SavedChoice ChooseSaved(const std::vector<StoredEntry>& entries, const DriveNow& drive) {
+    SectorGuard::SavedChoice choice;
+    choice.content = SavedContent(entries, drive);
+    choice.several = !entries.empty() && !choice.content;
+    for (const StoredEntry& s : entries)
+        if (s.entry.backup == choice.content) choice.names.push_back(s.name);
+    return choice;
+}
+
 // The order of a new entry among those the journal holds for its sector.
 uint32_t NextOrder(const std::vector<StoredEntry>& entries) {
     uint32_t last = 0;
     for (const StoredEntry& e : entries) last = std::max(last, e.entry.order);
-    return last + 1;
+    return last < kLastOrder ? last + 1 : kLastOrder;
 }
 
 // What a command sector showed before an exchange.
@@ -380,12 +395,17 @@ bool IsCurrentDrive(const std::string& path) {
 Outcome RestoreAskingTheDrive(OpenDrive* drive, const JournalEntry& entry, const SectorBytes& now) {
     SectorGuard guard(drive, entry.sector, now);
     if (!guard.ready()) return Outcome::CannotSaveSector;
-    switch (guard.restore(AnswersAsController(drive, entry.sector))) {
-        case SectorGuard::Result::SavedContentBack: return Outcome::Restored;
+    const bool controller = AnswersAsController(drive, entry.sector);
+    const SectorGuard::Result result = guard.restore(controller);
+    if (result == SectorGuard::Result::DrivesContentBack) return Outcome::NewerData;
+    // The controller's frame or reply: the guard dropped it before anything else.
+    const bool dropped = controller && IsOwnSector(entry.backup.data(), entry.signatureWord);
+    switch (result) {
+        case SectorGuard::Result::SavedContentBack:  // its content, or the drive's data that lay under it
+            return dropped || guard.savedContentBack() == entry.backup ? Outcome::Restored : Outcome::LaterBackup;
         case SectorGuard::Result::NothingOfTheDrives: return Outcome::ControllersFrame;
-        case SectorGuard::Result::DrivesContentBack: return Outcome::NewerData;
-        case SectorGuard::Result::SavedContentLeft: return Outcome::SeveralFit;
-        default: return Outcome::RestoreFailed;
+        case SectorGuard::Result::SavedContentLeft: return dropped ? Outcome::ControllersFrame : Outcome::SeveralFit;
+        default: return dropped ? Outcome::ControllersFrame : Outcome::RestoreFailed;
     }
 }
 
@@ -400,12 +420,16 @@ Outcome RestoreEntry(const JournalEntry& entry) {
     if (!ReadSector(drive.get(), OffsetOf(entry.sector), now.data(), now.size())) return Outcome::SectorUnreadable;
     if (now == entry.backup) return Outcome::AlreadyBack;
     if (!IsOwnSector(now.data(), entry.signatureWord)) return Outcome::NewerData;
-    const auto content = SavedContent(FindEntries(driveNow, entry.sector), driveNow);
+    const std::vector<StoredEntry> entries = FindEntries(driveNow, entry.sector);
+    // Whether a saved frame or reply is the drive's data, and so takes part
+    // in the choice, only the drive can tell.
+    if (std::any_of(entries.begin(), entries.end(), HoldsFrame)) return RestoreAskingTheDrive(drive.get(), entry, now);
+    const auto content = SavedContent(entries, driveNow);
     if (!content) return Outcome::SeveralFit;
     if (*content != entry.backup) return Outcome::LaterBackup;
     // Our request or wake-up sector over the drive's data: that goes back
     // whatever the drive is.
-    if (IsOwnRequest(now.data(), entry.signatureWord) && !IsOwnSector(entry.backup.data(), entry.signatureWord))
+    if (IsOwnRequest(now.data(), entry.signatureWord))
         return PutBack(drive.get(), entry.sector, entry.backup) ? Outcome::Restored : Outcome::RestoreFailed;
     return RestoreAskingTheDrive(drive.get(), entry, now);
 }
@@ -513,14 +537,17 @@ SectorGuard::SectorGuard(OpenDrive* drive, uint32_t sector, const SectorBytes& b
     ownFrame_ = held == Held::OwnFrame;
     replyLike_ = held == Held::ReplyLike;
     if (held != Held::DrivesData && !saved.empty()) {
-        // What an exchange cut short saved lies under our frame.
-        saved_ = SavedContent(saved, now);
-        savedLeft_ = !saved_;
+        // What an exchange cut short saved lies under our frame; which one
+        // depends on whether the drive answers as a controller.
+        std::vector<StoredEntry> drivesData;
         for (const StoredEntry& s : saved) {
-            if (s.entry.backup != saved_) continue;
-            savedNames_.push_back(s.name);
-            savedIsFrame_ = IsOwnSector(s.entry.backup.data(), s.entry.signatureWord);
+            if (HoldsFrame(s))
+                frameEntries_.push_back(s.name);
+            else
+                drivesData.push_back(s);
         }
+        ofAll_ = ChooseSaved(saved, now);
+        ofDrivesData_ = ChooseSaved(drivesData, now);
     }
     if (!journal || ownFrame_) return;  // nothing of the drive's to save
     // A back-up of its own, even when the journal holds this sector already:
@@ -547,12 +574,16 @@ SectorGuard::Result SectorGuard::restore(bool driveAnswered) {
         return Result::DrivesContentBack;
     }
     if (!entryName_.empty()) RemoveEntry(entryName_);
-    if (savedLeft_) return Result::SavedContentLeft;
-    if (!saved_) return Result::NothingOfTheDrives;
-    const bool controllers = savedIsFrame_ && driveAnswered;
-    if (!controllers && !writeBack(*saved_)) return Result::Failed;
-    for (const std::string& name : savedNames_) RemoveEntry(name);
-    return controllers ? Result::NothingOfTheDrives : Result::SavedContentBack;
+    // Saved frames and replies are the controller's on a drive that answers as one.
+    if (driveAnswered)
+        for (const std::string& name : frameEntries_) RemoveEntry(name);
+    const SavedChoice& choice = driveAnswered ? ofDrivesData_ : ofAll_;
+    if (choice.several) return Result::SavedContentLeft;
+    if (!choice.content) return Result::NothingOfTheDrives;
+    if (!writeBack(*choice.content)) return Result::Failed;
+    for (const std::string& name : choice.names) RemoveEntry(name);
+    contentBack_ = choice.content;
+    return Result::SavedContentBack;
 }
 
 }  // namespace corvan

@@ -61,12 +61,13 @@ struct JournalRestoreResult {
 };
 
 // Puts back every journalled sector, as described above, and says on
-// `report` what was restored and what was left. An entry whose content is a
-// frame or reply, and one whose sector shows a reply now, is settled by
-// asking the drive whether it is a controller (GuardedExchange's rules). Of
-// entries of one disk's sector with different content, the one saved last
-// goes back to a drive that gives its model and serial; without, all are
-// left. Call it
+// `report` what was restored and what was left. Entries of a sector of
+// which one holds a frame or reply, and an entry whose sector shows a reply
+// now, are settled by asking the drive whether it is a controller
+// (GuardedExchange's rules): on a drive that answers as one, the entries
+// that hold a frame or reply are dropped first. Of the entries of one
+// disk's sector left with different content, the one saved last goes back
+// to a drive that gives its model and serial; without, all are left. Call it
 // at start-up, after the drive backend and the command signature are set and
 // before the first scan.
 JournalRestoreResult RestoreJournal(std::ostream& report);
@@ -83,7 +84,9 @@ public:
     // When the back-up is not the drive's data and the journal holds this
     // drive's sector from an exchange cut short, that content is what the
     // drive had there (of several, the one saved last on a drive that gives
-    // its model and serial; none on a drive without).
+    // its model and serial; none on a drive without). On a drive that
+    // answers as a controller, the entries that hold a frame or reply are
+    // dropped before that choice.
     SectorGuard(OpenDrive* drive, uint32_t sector, const SectorBytes& backup);
 
     // False when the journal is in use but the back-up could not be made
@@ -99,10 +102,21 @@ public:
     };
 
     // Writes back what the sector holds for the drive; `driveAnswered`: a
-    // frame of the exchange got a valid reply. With the journal the sector is
+    // frame of the exchange got a reply, valid or not. With the journal the sector is
     // read back; the write is retried until it reads back equal, and only then
     // is the entry removed. Without the journal the write is made once.
     Result restore(bool driveAnswered);
+
+    // What restore put back from the journal, if anything.
+    const std::optional<SectorBytes>& savedContentBack() const { return contentBack_; }
+
+    // What an exchange cut short saved from this sector, chosen among some
+    // of the journal's entries for it.
+    struct SavedChoice {
+        std::optional<SectorBytes> content;  // none: no entries, or several contents fit
+        bool several = false;                // several contents fit: none is taken
+        std::vector<std::string> names;      // the entries that hold `content`
+    };
 
 private:
     bool writeBack(const SectorBytes& content);
@@ -114,10 +128,10 @@ private:
     bool replyLike_ = false;
     bool ready_ = true;
     std::string entryName_;               // the back-up's entry; empty when it has none
-    std::optional<SectorBytes> saved_;     // what an exchange cut short saved from this sector
-    std::vector<std::string> savedNames_;  // the entries that hold it
-    bool savedIsFrame_ = false;            // it is a frame or reply
-    bool savedLeft_ = false;               // several saved contents fit: none is taken
+    SavedChoice ofAll_;                       // among all the entries
+    SavedChoice ofDrivesData_;                // among those that hold no frame or reply
+    std::vector<std::string> frameEntries_;   // the entries that hold a frame or reply
+    std::optional<SectorBytes> contentBack_;  // what restore put back from the journal
 };
 
 }  // namespace corvan

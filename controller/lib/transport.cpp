@@ -58,6 +58,42 @@ bool RunCommand(OpenDrive* drive, uint32_t sector, const uint8_t* command, size_
     return true;
 }
 
+// The fields of a reply's header.
+struct ReplyHeader {
+    uint32_t sequence;
+    uint8_t target;
+    Command command;
+    uint8_t status;
+};
+ReplyHeader headerOf(const uint8_t frame[kSectorSize]) {
+    return {getU32(frame + kFrameSequence), frame[kFrameTarget], commandOf(frame + kFrameClass), frame[kFrameStatus]};
+}
+
+// Whether `frame` carries the header of a reply to the frame `sequence` with `command`.
+bool repliesTo(const uint8_t frame[kSectorSize], uint32_t sequence, Command command) {
+    const ReplyHeader header = headerOf(frame);
+    return header.sequence == sequence && header.target == 0 && header.command == command;
+}
+
+// What a read of the command sector after a request shows.
+enum class Shown {
+    ValidReply,
+    OtherAnswer,  // a controller's reply that fails the check: an error, another sequence number or command
+    NoAnswer,     // our request still, as a plain disk gives it back, or nothing read
+};
+
+Shown readAnswer(OpenDrive* drive, int64_t offset, uint32_t sequence, const uint8_t* command, uint8_t* reply,
+                 size_t replyLength) {
+    std::array<uint8_t, kSectorSize> frame{};
+    if (!ReadSector(drive, offset, frame.data(), frame.size())) return Shown::NoAnswer;
+    if (CheckReply(frame.data(), sequence, command, reply, replyLength)) return Shown::ValidReply;
+    // Our request reads like no reply (its status is the request's).
+    return LooksLikeReply(frame.data(), Library().signatureWord) ? Shown::OtherAnswer : Shown::NoAnswer;
+}
+
+// How many frames the drive has answered as a controller so far.
+uint32_t answersOf(OpenDrive* drive) { return Library().answersGiven[drive->devicePath()]; }
+
 // The wake-up steps, in the order the controller expects them.
 void WriteWakeupSteps(OpenDrive* drive, int64_t offset) {
     for (int step : {2, 3, 0, 1}) WriteWakeupSector(drive, offset, step);
@@ -128,9 +164,7 @@ bool WriteCommand(OpenDrive* drive, int64_t offset, uint32_t sequence, const uin
 
 bool ReadReply(OpenDrive* drive, int64_t offset, uint32_t sequence, const uint8_t* command, uint8_t* reply,
                size_t replyLength) {
-    std::array<uint8_t, kSectorSize> frame{};
-    if (!ReadSector(drive, offset, frame.data(), frame.size())) return false;
-    return CheckReply(frame.data(), sequence, command, reply, replyLength);
+    return readAnswer(drive, offset, sequence, command, reply, replyLength) == Shown::ValidReply;
 }
 
 bool CheckReply(const uint8_t frame[512], uint32_t sequence, const uint8_t* command, uint8_t* reply,
@@ -138,10 +172,7 @@ bool CheckReply(const uint8_t frame[512], uint32_t sequence, const uint8_t* comm
     if (reply) std::memset(reply, 0, replyLength);
     Library().lastReplyByte = frame[0];
     const Command cmd = commandOf(command);
-    const bool matches = getU32(frame + kFrameSequence) == sequence && frame[kFrameTarget] == 0 &&
-                         frame[kFrameClass] == cmd.cls && frame[kFrameCode] == cmd.code &&
-                         frame[kFrameStatus] == kStatusSuccess;
-    if (!matches) return false;
+    if (!repliesTo(frame, sequence, cmd) || headerOf(frame).status != kStatusSuccess) return false;
     const PayloadPlace payload = replyPayload(cmd);
     if (reply) std::memcpy(reply, frame + payload.start, std::min(replyLength, payload.size));
     return true;
@@ -161,11 +192,14 @@ bool SendCommand(OpenDrive* drive, int64_t offset, const uint8_t* command, size_
     lib.lastFrames[drive->devicePath()] = SentFrame{sequence, commandOf(command)};
     if (commandOf(command) == kCmdWriteConfig) return true;  // the controller sends no reply
 
+    bool answered = false;
     for (int attempt = 0; attempt < kReplyAttempts; ++attempt) {
-        if (ReadReply(drive, offset, sequence, command, reply, replyLength)) {
-            ++lib.repliesGiven[drive->devicePath()];
-            return true;
+        const Shown shown = readAnswer(drive, offset, sequence, command, reply, replyLength);
+        if (shown != Shown::NoAnswer && !answered) {
+            answered = true;
+            ++lib.answersGiven[drive->devicePath()];
         }
+        if (shown == Shown::ValidReply) return true;
         LibrarySleep(kReplyRetryMs);
     }
     if (reply) std::memset(reply, 0, replyLength);
@@ -215,11 +249,10 @@ bool IsOwnRequest(const uint8_t sector[512], uint32_t signatureWord) {
 }
 
 bool LooksLikeReply(const uint8_t sector[512], uint32_t signatureWord) {
-    const uint32_t sequence = getU32(sector + kFrameSequence);
-    const Command command = commandOf(sector + kFrameClass);
-    return signatureWord != 0 && getU32(sector) == signatureWord && sequence >= 1 && sequence <= kLastSequence &&
-           sector[kFrameTarget] == 0 && sector[kFrameStatus] != kStatusRequest &&
-           std::find(kCommands.begin(), kCommands.end(), command) != kCommands.end();
+    const ReplyHeader header = headerOf(sector);
+    return signatureWord != 0 && getU32(sector) == signatureWord && header.sequence >= 1 &&
+           header.sequence <= kLastSequence && header.target == 0 && header.status != kStatusRequest &&
+           std::find(kCommands.begin(), kCommands.end(), header.command) != kCommands.end();
 }
 
 bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath) {
@@ -227,8 +260,7 @@ bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath) {
     if (IsOwnRequest(sector, lib.signatureWord)) return true;
     const auto sent = lib.lastFrames.find(devicePath);
     return sent != lib.lastFrames.end() && LooksLikeReply(sector, lib.signatureWord) &&
-           getU32(sector + kFrameSequence) == sent->second.sequence &&
-           commandOf(sector + kFrameClass) == sent->second.command;
+           repliesTo(sector, sent->second.sequence, sent->second.command);
 }
 
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp) {
@@ -244,15 +276,17 @@ bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)
     if (!guard.ready()) return false;  // the back-up is not safe: write nothing
 
     if (wakeUp) WriteWakeupSteps(drive, offset);
-    const uint32_t repliesBefore = lib.repliesGiven[drive->devicePath()];
+    const uint32_t answersBefore = answersOf(drive);
     exchange(static_cast<uint32_t>(sector));
-    guard.restore(lib.repliesGiven[drive->devicePath()] != repliesBefore);
+    guard.restore(answersOf(drive) != answersBefore);
     return true;
 }
 
 bool AnswersAsController(OpenDrive* drive, uint32_t sector) {
     WriteWakeupSteps(drive, static_cast<int64_t>(sector) * kSectorSize);
-    return GetStatusBlock(drive, sector, nullptr);
+    const uint32_t answersBefore = answersOf(drive);
+    GetStatusBlock(drive, sector, nullptr);
+    return answersOf(drive) != answersBefore;
 }
 
 bool GetStatusBlock(OpenDrive* drive, uint32_t sector, uint8_t out[500]) {

@@ -56,14 +56,16 @@ bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath);
 // durable before the first write, and the restore is checked by reading back
 // (see sector_journal.h). A back-up that is one of our own frames is not
 // written back, nor one that reads like a controller's reply when the drive
-// answered a frame of the exchange (see sector_journal.h). False, with
+// answered a frame of the exchange with any reply, valid or not (see
+// sector_journal.h). False, with
 // nothing written, when the sector can't be read or its back-up can't be
 // made durable.
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp = true);
 
 // Writes the wake-up steps and a status request into `sector`; true when the
-// drive answers it as a controller. Only for a sector whose content is safe
-// elsewhere: nothing is put back.
+// drive answers it as a controller: with any reply, an error too, where a
+// plain disk gives the request back unchanged. Only for a sector whose
+// content is safe elsewhere: nothing is put back.
 bool AnswersAsController(OpenDrive* drive, uint32_t sector);
 
 // Command operations at a controller's command sector.

@@ -206,12 +206,45 @@ TEST_F(JournalOnEmulator, ADamagedEntryIsNeverApplied) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// The drives and state directory of a manager process that is about to die.
+emu::EmulatedBackend* g_dyingDrives = nullptr;
+fs::path g_dyingState;
+
+// A sleep hook that saves what the drives hold and kills the process.
+void SaveAndDie(unsigned) {
+    emu::StateDirectory(g_dyingState).save(g_dyingDrives->snapshot());
+    ::kill(::getpid(), SIGKILL);
+}
+
 // A manager process killed in the middle of a guarded exchange, over a
 // state directory that outlives it. With `writesReachedTheDisk` its wake-up
 // sectors are on the disk when it dies; without, they never got there.
 class KilledRun : public JournalOnEmulator {
 public:
     void killDuringExchange(const fs::path& stateDir, bool writesReachedTheDisk, int number = kSystemDrive) {
+        killDuring(stateDir, [&](emu::EmulatedBackend& drives) {
+            auto drive = OpenPhysicalDrive(number);
+            GuardedExchange(drive.get(), [&](uint32_t) {
+                if (writesReachedTheDisk) emu::StateDirectory(stateDir).save(drives.snapshot());
+                ::kill(::getpid(), SIGKILL);
+            });
+        });
+    }
+    // Killed while the start-up restore asks a drive whether it is a
+    // controller: at the first pause between reads of the reply, which
+    // comes when the drive answers on its second read or later.
+    void killDuringStartUpCheck(const fs::path& stateDir) {
+        killDuring(stateDir, [&](emu::EmulatedBackend& drives) {
+            g_dyingDrives = &drives;
+            g_dyingState = stateDir;
+            SetSleepHook(SaveAndDie);
+            std::ostringstream report;
+            RestoreJournal(report);
+        });
+    }
+
+private:
+    void killDuring(const fs::path& stateDir, const std::function<void(emu::EmulatedBackend&)>& work) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -220,11 +253,7 @@ public:
             BuildCrcTable();
             emu::EmulatedBackend drives(stateDir);
             SetDriveBackend(&drives);
-            auto drive = OpenPhysicalDrive(number);
-            GuardedExchange(drive.get(), [&](uint32_t) {
-                if (writesReachedTheDisk) emu::StateDirectory(stateDir).save(drives.snapshot());
-                ::kill(::getpid(), SIGKILL);
-            });
+            work(drives);
             ::_exit(0);
         }
         int status = 0;
@@ -495,29 +524,49 @@ DriveSet NewUsersMirror() {
     return set;
 }
 
-struct RunsCase {
-    const char* name;
-    bool journal;
-    bool runCutShortBetween;  // a run killed in its first exchange with the Mirror comes between the two
-};
+// How the controller answers from some point on: a non-zero status, or a
+// reply with another sequence number. It is a controller all the same.
+void ErrorReply(emu::DriveFaults& faults) { faults.replyStatus = 0x02; }
+void WrongSequence(emu::DriveFaults& faults) { faults.wrongSequence = true; }
+// The reply shows only on the fifth read: the first run's last request shows again.
+void LateReply(emu::DriveFaults& faults) { faults.answerOnRead = 5; }
 
-void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.name; }
-
-class Runs : public KilledRun, public ::testing::WithParamInterface<RunsCase> {
+class AcrossRuns : public KilledRun {
 public:
+    // A new user's drives in a state directory that outlives each run.
+    void startWith(const DriveSet& set) {
+        stateDir = scratch / "drives";
+        fs::create_directories(stateDir);
+        emu::StateDirectory(stateDir).save(set);
+        reload();
+    }
+    // The drives as a new process finds them.
+    void reload() {
+        backend = std::make_unique<emu::EmulatedBackend>(stateDir);
+        SetDriveBackend(backend.get());
+    }
     // One run of the manager as the drives see it: the library as a new
     // process has it, the journal's restore, the first scan and one monitor
-    // cycle (whose commands are no guarded exchanges).
-    void runTheManager() {
+    // cycle (whose commands are no guarded exchanges). The controllers found.
+    int runTheManager() {
         ResetLibraryState();
         SetCommandSignature(wire::kSignatureWord);
         BuildCrcTable();
-        std::ostringstream report;
-        RestoreJournal(report);
-        ASSERT_EQ(EnumerateControllers(nullptr), 1) << report.str();
+        std::ostringstream restored;
+        RestoreJournal(restored);
+        report = restored.str();
+        const int found = EnumerateControllers(nullptr);
         DetectHardwareChange();
         int32_t kind = 0;
         PollControllerEvents(0, &kind);
+        return found;
+    }
+    void setFault(int number, void (*fault)(emu::DriveFaults&)) {
+        backend->modify([&](DriveSet& s) {
+            emu::DriveFaults faults = s.drive(number).faults;
+            fault(faults);
+            s.setFaults(number, faults);
+        });
     }
     // The volume's own sector, under whatever the controller shows in front of it.
     Sector volumeSector() { return now().mediaOf(kMirrorDrive)->sector(kCommandSector); }
@@ -525,36 +574,152 @@ public:
         auto drive = OpenPhysicalDrive(kMirrorDrive);
         return emu::test::readSector(*drive, kCommandSector);
     }
+
+    fs::path stateDir;
+    std::string report;  // what the last run's restore said
 };
+
+struct RunsCase {
+    const char* name;
+    bool journal;
+    bool runCutShortBetween;  // a run killed in its first exchange with the Mirror comes between the two
+    void (*fault)(emu::DriveFaults&);  // how the controller answers in the second run; null: as it should
+};
+
+void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.name; }
+
+class Runs : public AcrossRuns, public ::testing::WithParamInterface<RunsCase> {};
 
 TEST_P(Runs, LeaveTheVolumesCommandSectorAsItWas) {
     const RunsCase& c = GetParam();
     if (!c.journal) SetJournalDirectory("");
-    const fs::path stateDir = scratch / "drives";
-    fs::create_directories(stateDir);
-    emu::StateDirectory(stateDir).save(NewUsersMirror());
-    backend = std::make_unique<emu::EmulatedBackend>(stateDir);
-    SetDriveBackend(backend.get());
+    startWith(NewUsersMirror());
     const Sector before = volumeSector();
 
-    runTheManager();
+    ASSERT_EQ(runTheManager(), 1) << report;
     ASSERT_TRUE(LooksLikeReply(shownSector().data(), wire::kSignatureWord)) << "the last status request's reply";
     if (c.runCutShortBetween) {
         killDuringExchange(stateDir, true, kMirrorDrive);
-        backend = std::make_unique<emu::EmulatedBackend>(stateDir);
-        SetDriveBackend(backend.get());
+        reload();
         ASSERT_EQ(entries(), c.journal ? 1u : 0u);
     }
-    runTheManager();
-    EXPECT_EQ(volumeSector(), before);
-    EXPECT_EQ(entries(), 0u);
+    if (c.fault) setFault(kMirrorDrive, c.fault);
+    EXPECT_EQ(runTheManager(), c.fault ? 0 : 1) << report;
+    EXPECT_EQ(volumeSector(), before) << report;
+    EXPECT_EQ(entries(), 0u) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(SectorJournal, Runs,
-                         ::testing::Values(RunsCase{"WithTheJournal", true, false},
-                                           RunsCase{"WithoutTheJournal", false, false},
-                                           RunsCase{"CutShortWithTheJournal", true, true},
-                                           RunsCase{"CutShortWithoutTheJournal", false, true}),
+                         ::testing::Values(RunsCase{"WithTheJournal", true, false, nullptr},
+                                           RunsCase{"WithoutTheJournal", false, false, nullptr},
+                                           RunsCase{"CutShortWithTheJournal", true, true, nullptr},
+                                           RunsCase{"CutShortWithoutTheJournal", false, true, nullptr},
+                                           RunsCase{"ErrorReplyWithTheJournal", true, false, ErrorReply},
+                                           RunsCase{"ErrorReplyWithoutTheJournal", false, false, ErrorReply},
+                                           RunsCase{"WrongSequenceWithTheJournal", true, false, WrongSequence},
+                                           RunsCase{"WrongSequenceWithoutTheJournal", false, false, WrongSequence},
+                                           RunsCase{"ErrorReplyAfterARunCutShort", true, true, ErrorReply},
+                                           RunsCase{"LateReplyWithTheJournal", true, false, LateReply}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run killed in its first exchange with the Mirror left the volume's data
+// in the journal; a status request since (outside any guard, as the
+// monitor's are) left its reply showing. The controller answers the
+// start-up check badly: it is a controller all the same, and the reply
+// never reaches the volume.
+// An entry that holds the controller's reply, on a drive without model and
+// serial: the start-up check, killed while it asks the drive, adds an entry
+// with the reply then showing. Both contents are the controller's: the next
+// start drops them rather than leaving two contents that fit one disk.
+TEST_F(AcrossRuns, AStartUpCheckKilledOnADriveWithoutIdentityLeavesNoEntryBehind) {
+    DriveSet set = NewUsersMirror();
+    set.mediaOf(kMirrorDrive)->setSector(0, test::MbrWithFirstPartitionAt(kCommandSector + 1));
+    SetFault(set, kMirrorDrive, &emu::DriveFaults::identifyFails, true);
+    startWith(set);
+    const Sector before = volumeSector();
+    const auto showAReply = [&] {
+        auto drive = OpenPhysicalDrive(kMirrorDrive);
+        const uint8_t getStatus[] = {wire::kCmdGetStatus.cls, wire::kCmdGetStatus.code};
+        ASSERT_TRUE(emu::test::sendAt(drive.get(), kCommandSector, getStatus, sizeof getStatus));
+    };
+    Library().sequenceNumber = 20;  // replies to frames other than the check's first
+    showAReply();
+    killDuringExchange(stateDir, true, kMirrorDrive);  // the journal keeps that reply
+    reload();
+    ASSERT_EQ(entries(), 1u);
+    showAReply();
+    setFault(kMirrorDrive, [](emu::DriveFaults& f) { f.answerOnRead = 2; });
+    killDuringStartUpCheck(stateDir);
+    reload();
+    ASSERT_EQ(entries(), 2u);
+
+    setFault(kMirrorDrive, [](emu::DriveFaults& f) { f.answerOnRead = 1; });
+    runTheManager();
+    EXPECT_EQ(entries(), 0u) << report;
+    EXPECT_EQ(volumeSector(), before) << report;
+}
+
+// On a drive that gives its model and serial, an entry with the
+// controller's reply saved after one with the volume's data never wins the
+// choice: the next exchange puts the volume's data back and drops both.
+TEST_F(AcrossRuns, AReplySavedLastNeverWinsOverTheVolumesData) {
+    startWith(NewUsersMirror());
+    const Sector before = volumeSector();
+    killDuringExchange(stateDir, true, kMirrorDrive);  // the journal keeps the volume's data
+    reload();
+    auto drive = OpenPhysicalDrive(kMirrorDrive);
+    const uint8_t getStatus[] = {wire::kCmdGetStatus.cls, wire::kCmdGetStatus.code};
+    ASSERT_TRUE(emu::test::sendAt(drive.get(), kCommandSector, getStatus, sizeof getStatus));
+    drive.reset();
+    killDuringExchange(stateDir, true, kMirrorDrive);  // and then that reply
+    reload();
+    ASSERT_EQ(entries(), 2u);
+
+    ResetLibraryState();  // the next start's first exchange, as the scan's
+    SetCommandSignature(wire::kSignatureWord);
+    BuildCrcTable();
+    drive = OpenPhysicalDrive(kMirrorDrive);
+    EXPECT_TRUE(GuardedExchange(drive.get(), [&](uint32_t sector) {
+        EXPECT_TRUE(GetStatusBlock(drive.get(), sector, nullptr));
+    }));
+    drive.reset();
+    EXPECT_EQ(shownSector(), before);
+    EXPECT_EQ(entries(), 0u);
+}
+
+struct BadAnswer {
+    const char* name;
+    void (*fault)(emu::DriveFaults&);
+};
+
+void PrintTo(const BadAnswer& c, std::ostream* os) { *os << c.name; }
+
+class StartUpCheck : public AcrossRuns, public ::testing::WithParamInterface<BadAnswer> {};
+
+TEST_P(StartUpCheck, AnsweredBadlyPutsTheVolumesDataBackNotTheReply) {
+    startWith(NewUsersMirror());
+    const Sector before = volumeSector();
+    killDuringExchange(stateDir, true, kMirrorDrive);
+    reload();
+    ASSERT_EQ(entries(), 1u);
+    auto drive = OpenPhysicalDrive(kMirrorDrive);
+    const uint8_t getStatus[] = {wire::kCmdGetStatus.cls, wire::kCmdGetStatus.code};
+    ASSERT_TRUE(emu::test::sendAt(drive.get(), kCommandSector, getStatus, sizeof getStatus));
+    drive.reset();
+    ASSERT_TRUE(LooksLikeReply(shownSector().data(), wire::kSignatureWord));
+    setFault(kMirrorDrive, GetParam().fault);
+
+    ResetLibraryState();  // the next start
+    SetCommandSignature(wire::kSignatureWord);
+    std::ostringstream report;
+    const JournalRestoreResult result = RestoreJournal(report);
+    EXPECT_EQ(volumeSector(), before) << report.str();
+    EXPECT_EQ(result.restored, 1) << report.str();
+    EXPECT_EQ(entries(), 0u) << report.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, StartUpCheck,
+                         ::testing::Values(BadAnswer{"ErrorReply", ErrorReply}, BadAnswer{"WrongSequence", WrongSequence}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -304,6 +304,56 @@ INSTANTIATE_TEST_SUITE_P(SectorJournal, EarlierFormat,
                                            EarlierFormatCase{"SecondWithAFingerprint", 2, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An entry damaged after it was written, by hand or by a fault, with its
+// check line made to match again or not.
+struct DamagedCase {
+    const char* name;
+    const char* field;  // the line whose value is replaced
+    const char* value;
+    bool checkMatches;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedEntry : public SectorJournalTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedEntry, IsLeftInPlaceAndNeverChosenOverALaterBackup) {
+    const DamagedCase& c = GetParam();
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+    ASSERT_EQ(entries().size(), 1u);
+    const fs::path damaged = entries().front();
+    std::stringstream written;
+    written << std::ifstream(damaged, std::ios::binary).rdbuf();
+    const std::string text = written.str();
+    std::string body = text.substr(0, text.rfind("check "));
+    const std::string key = std::string("\n") + c.field + " ";
+    const size_t line = body.find(key);
+    ASSERT_NE(line, std::string::npos);
+    const size_t value = line + key.size();
+    body.replace(value, body.find('\n', value) - value, c.value);
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc)
+        << body << (c.checkMatches ? CheckLine(body) : text.substr(text.rfind("check ")));
+
+    drive->media[kOffset] = Filled(0x33);  // a boot loader installed since
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+    ASSERT_EQ(entries().size(), 2u);
+
+    std::ostringstream report;
+    const JournalRestoreResult result = RestoreJournal(report);
+    EXPECT_EQ(result.restored, 1) << report.str();
+    EXPECT_EQ(result.left, 1) << report.str();
+    EXPECT_NE(report.str().find("cannot be read; it is left in place"), std::string::npos) << report.str();
+    EXPECT_EQ(drive->sectorAt(kOffset), Filled(0x33));
+    EXPECT_TRUE(fs::exists(damaged));
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, DamagedEntry,
+                         ::testing::Values(DamagedCase{"OrderAtTheMaximum", "order", "4294967295", true},
+                                           DamagedCase{"OrderBeyond32Bits", "order", "4294967296", true},
+                                           DamagedCase{"SectorBeyondTheCommandSectors", "sector", "255", true},
+                                           DamagedCase{"CheckThatNoLongerMatches", "signature", "1", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Sectors that read like a controller's reply ---------------------------------
 
 struct LookAlikeCase {
