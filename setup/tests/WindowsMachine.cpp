@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 #include <algorithm>
+#include <cstdio>
 #include <shlobj.h>
 
 namespace {
@@ -245,11 +246,19 @@ HANDLE StartProcess(const std::wstring& program, const std::wstring& parameters)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    // Wine on a loaded machine now and then refuses a start that succeeds a
+    // moment later; a program that cannot start at all still fails.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+            CloseHandle(process.hThread);
+            return process.hProcess;
+        }
+        std::fprintf(stderr, "could not start %ls (attempt %d, error %lu)\n", program.c_str(), attempt,
+                     GetLastError());
+        Sleep(500);
+    }
+    return nullptr;
 }
 
 SetupRunResult RunAndAnswer(const std::wstring& program, const std::wstring& parameters, DWORD timeoutMs)
