@@ -88,6 +88,12 @@ bool ApplicationMediaFile(const wchar_t* sourceFolder, const wchar_t* name, wcha
     return ComposeInto(out, MAX_PATH, {sourceFolder, kApplicationFolder, L"\\", name});
 }
 
+bool ApplicationMediaHas(const wchar_t* sourceFolder, const wchar_t* name)
+{
+    wchar_t path[MAX_PATH];
+    return ApplicationMediaFile(sourceFolder, name, path) && FileExists(path);
+}
+
 bool QuotedCommand(const wchar_t* program, const wchar_t* argument, wchar_t* out)
 {
     if (argument && argument[0] != L'\0')

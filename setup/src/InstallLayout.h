@@ -57,6 +57,8 @@ bool PlanInstallLayout(const SetupSettings& settings, InstallLayout* layout);
 // "Application" folder. False when the path would not fit.
 bool MediaFile(const wchar_t* sourceFolder, const wchar_t* name, wchar_t* out);
 bool ApplicationMediaFile(const wchar_t* sourceFolder, const wchar_t* name, wchar_t* out);
+// Whether the media's "Application" folder holds the file `name`.
+bool ApplicationMediaHas(const wchar_t* sourceFolder, const wchar_t* name);
 
 // The quoted program path, a blank and the argument (none when argument is
 // null or empty). False when it would not fit MAX_PATH characters.

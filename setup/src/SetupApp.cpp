@@ -32,8 +32,7 @@ HMODULE TryUiLanguage(const wchar_t* programPath, const char* functionName)
 // The media are branded when their "Application" folder holds the branding picture.
 BOOL MediaAreBranded(const wchar_t* sourceFolder)
 {
-    wchar_t picture[MAX_PATH];
-    return ApplicationMediaFile(sourceFolder, kBrandingPictureFile, picture) && FileExists(picture);
+    return ApplicationMediaHas(sourceFolder, kBrandingPictureFile);
 }
 
 // An uninstall runs from the install folder's "Uninstall" subfolder; the

@@ -145,12 +145,6 @@ void StopServiceInstaller(const InstallLayout& layout)
     Sleep(kServicePauseMs);
 }
 
-bool ManagerOnMedia(const wchar_t* sourceFolder, const SetupSettings& settings)
-{
-    wchar_t manager[MAX_PATH];
-    return ApplicationMediaFile(sourceFolder, settings.AppFileName, manager) && FileExists(manager);
-}
-
 // A running program's file cannot be opened for writing: the installed
 // manager is running while that fails for sharing.
 bool ManagerFileInUse(const InstallLayout& layout)
@@ -222,8 +216,7 @@ bool CopyManager(const wchar_t* sourceFolder, const SetupSettings& settings, con
     // Only when the media carry one: the statically linked manager needs none.
     CopyApplicationFile(sourceFolder, kRuntimeLibraryFile, layout.installDir, added);
     bool managerCopied = CopyApplicationFile(sourceFolder, settings.AppFileName, layout.installDir, added);
-    wchar_t brandingPicture[MAX_PATH];
-    if (ApplicationMediaFile(sourceFolder, kBrandingPictureFile, brandingPicture) && FileExists(brandingPicture)) {
+    if (ApplicationMediaHas(sourceFolder, kBrandingPictureFile)) {
         CopyApplicationFile(sourceFolder, kBrandingPictureFile, layout.installDir, added);
         CopyApplicationFile(sourceFolder, kAboutPictureFile, layout.installDir, added);
     }
@@ -312,7 +305,7 @@ bool CopyAndRegister(const wchar_t* sourceFolder, const SetupSettings& settings,
 bool InstallCanStart(const wchar_t* sourceFolder, const SetupSettings& settings, const InstallLayout& layout,
                      BOOL silent)
 {
-    if (!ManagerOnMedia(sourceFolder, settings)) {
+    if (!ApplicationMediaHas(sourceFolder, settings.AppFileName)) {
         if (!silent)
             ShowManagerMissing(settings);
         return false;
