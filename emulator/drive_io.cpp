@@ -10,15 +10,20 @@ namespace emu {
 
 namespace {
 
-// What the host sees at a pending sector on this read.
+// What the host sees at a pending sector on this read. A reply, once shown,
+// takes the frame's place for good: faults set later never take it back.
 const Sector& shownSector(PendingSector& pending, const DriveFaults& faults, bool& changed) {
-    if (!pending.reply) return pending.written;
+    if (!pending.reply || pending.written == *pending.reply) return pending.written;
     const int due = faults.answerOnRead;
     if (pending.readsSinceWrite < due) {
         ++pending.readsSinceWrite;
         changed = true;
     }
-    return due > 0 && pending.readsSinceWrite >= due ? *pending.reply : pending.written;
+    if (due > 0 && pending.readsSinceWrite >= due) {
+        pending.written = *pending.reply;
+        changed = true;
+    }
+    return pending.written;
 }
 
 // A whole sector written to presented drive `number`: a frame or wake-up

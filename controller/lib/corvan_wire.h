@@ -74,10 +74,6 @@ constexpr Command kCmdWriteConfig{3, 4};
 constexpr Command kCmdSetProperty{3, 6};
 constexpr Command kCmdSpiTransfer{4, 1};
 
-constexpr std::array<Command, 10> kCommands{kCmdGetStatus,      kCmdSetControllerId, kCmdClearEvents, kCmdGetPortTable,
-                                            kCmdAtaPassThrough, kCmdSetRaidName,     kCmdGetRaidEntry, kCmdWriteConfig,
-                                            kCmdSetProperty,    kCmdSpiTransfer};
-
 // --- Reply payload layouts the library reads -------------------------------
 
 // CmdGetStatus payload (500 bytes from frame byte 12)

@@ -51,9 +51,16 @@ struct LibraryState {
     // The last frame written through each drive, by device path: a reply to
     // it that the drive's command sector still shows is ours, not the drive's.
     std::map<std::string, SentFrame> lastFrames;
-    // How many frames each drive answered, by device path: with a valid
-    // reply or with any other that reads like a reply (an error, another
-    // sequence number), where a plain disk gives our request back unchanged.
+    // The whole sector last written through each drive, by device path: a
+    // plain disk gives it back byte for byte.
+    struct WrittenSector {
+        int64_t offset;
+        std::array<uint8_t, wire::kSectorSize> bytes;
+    };
+    std::map<std::string, WrittenSector> lastWritten;
+    // How many frames each drive answered, by device path: with anything
+    // other than our request (a valid reply, an error, another sequence
+    // number or target), where a plain disk gives the request back unchanged.
     // A drive that answered one during a guarded exchange is a controller.
     std::map<std::string, uint32_t> answersGiven;
 

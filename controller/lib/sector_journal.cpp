@@ -47,6 +47,10 @@ constexpr uint32_t kLastCommandSector = 254;
 // The highest order an entry holds: a new entry never goes past it (it ties
 // instead, and a tie chooses nothing), and an entry above it is damaged.
 constexpr uint32_t kLastOrder = UINT32_MAX - 1;
+// A drive whose device path is longer is left alone; it bounds an entry file.
+constexpr size_t kMaxPathBytes = 4096;
+// The largest entry file: the path in hex, and room for every other field.
+constexpr uintmax_t kMaxEntryBytes = 2 * kMaxPathBytes + 2048;
 
 std::string g_journalDirectory;
 
@@ -158,16 +162,13 @@ DriveNow LookAt(OpenDrive* drive) {
     return now;
 }
 
-enum class Match { Same, Other, Unproven };
-
-// Whether `now` is the drive an entry was saved from: the same path and
-// identity, and for a drive without model and serial the same fingerprint.
-Match Compare(const JournalEntry& entry, const DriveNow& now) {
-    if (entry.drive != now.identity) return Match::Other;
-    if (HasIdentity(now.identity)) return Match::Same;
+// Whether `now` is certainly not the drive an entry was saved from: another
+// path, model or serial, or for a drive without model and serial another
+// fingerprint, where both are known.
+bool Contradicts(const JournalEntry& entry, const DriveNow& now) {
+    if (entry.drive != now.identity) return true;
     const std::string& print = entry.format == kFormatNow ? now.fingerprints.now : now.fingerprints.earlier;
-    if (entry.fingerprint.empty() || print.empty()) return Match::Unproven;
-    return entry.fingerprint == print ? Match::Same : Match::Other;
+    return !entry.fingerprint.empty() && !print.empty() && entry.fingerprint != print;
 }
 
 // --- Entry files ------------------------------------------------------------------
@@ -175,6 +176,7 @@ Match Compare(const JournalEntry& entry, const DriveNow& now) {
 // A file name that no entry has yet: the drive and sector, and a number
 // after them when that name is taken.
 std::string FreeEntryName(const JournalEntry& entry) {
+    if (entry.drive.devicePath.size() > kMaxPathBytes) return {};
     std::string key = entry.drive.devicePath + '\0' + entry.drive.model + '\0' + entry.drive.serial;
     if (!entry.fingerprint.empty()) key += '\0' + entry.fingerprint;
     const uint64_t hash = Fnv1a(key);
@@ -255,9 +257,13 @@ std::optional<JournalEntry> ParseEntry(const std::string& text) {
     return entry;
 }
 
+// An entry file is read only when it is a regular file no larger than an
+// entry can be: a folder, a device or a pipe named like one is never opened.
 std::optional<JournalEntry> LoadEntry(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxEntryBytes || ec) return std::nullopt;
     const auto text = ReadWholeFile(path);
-    return text ? ParseEntry(*text) : std::nullopt;
+    return text && text->size() <= kMaxEntryBytes ? ParseEntry(*text) : std::nullopt;
 }
 
 std::vector<fs::path> JournalFiles(const std::string& dir, const char* suffix) {
@@ -274,46 +280,39 @@ struct StoredEntry {
     JournalEntry entry;
 };
 
-// The entries that the journal holds for this sector of this drive.
+// The entries that the journal holds for this sector of this drive's path
+// whose identity does not contradict the drive.
 std::vector<StoredEntry> FindEntries(const DriveNow& drive, uint32_t sector) {
     std::vector<StoredEntry> found;
     for (const auto& file : JournalFiles(g_journalDirectory, kEntrySuffix)) {
         const auto entry = LoadEntry(file);
-        if (entry && entry->sector == sector && Compare(*entry, drive) == Match::Same)
+        if (entry && entry->sector == sector && !Contradicts(*entry, drive))
             found.push_back(StoredEntry{Utf8FromPath(file.filename()), *entry});
     }
     return found;
 }
 
-// Which content, of the entries the journal holds for a drive's sector, is
-// the drive's: theirs when they agree. When they differ, the one saved last
-// on a drive that gives its model and serial (an entry left because someone
-// wrote the sector since is older than the disk's later back-up); none on a
-// drive without, as clones of one disk look alike.
-std::optional<SectorBytes> SavedContent(const std::vector<StoredEntry>& entries, const DriveNow& drive) {
-    if (entries.empty()) return std::nullopt;
-    const SectorBytes& first = entries.front().entry.backup;
-    if (std::all_of(entries.begin(), entries.end(), [&](const StoredEntry& e) { return e.entry.backup == first; }))
-        return first;
-    if (!HasIdentity(drive.identity)) return std::nullopt;
-    const auto byOrder = [](const StoredEntry& a, const StoredEntry& b) { return a.entry.order < b.entry.order; };
-    const auto last = std::max_element(entries.begin(), entries.end(), byOrder);
-    const bool alone = std::count_if(entries.begin(), entries.end(), [&](const StoredEntry& e) {
-                           return e.entry.order == last->entry.order;
-                       }) == 1;
-    return alone ? std::optional(last->entry.backup) : std::nullopt;
-}
+// Whether an entry holds something that reads like a controller's reply.
+bool HoldsReply(const StoredEntry& saved) { return LooksLikeReply(saved.entry.backup.data(), saved.entry.signatureWord); }
 
-// Whether an entry holds one of our frames or a controller's reply.
-bool HoldsFrame(const StoredEntry& saved) { return IsOwnSector(saved.entry.backup.data(), saved.entry.signatureWord); }
-
-SectorGuard::SavedChoice ChooseSaved(const std::vector<StoredEntry>& entries, const DriveNow& drive) {
-    SectorGuard::SavedChoice choice;
-    choice.content = SavedContent(entries, drive);
-    choice.several = !entries.empty() && !choice.content;
-    for (const StoredEntry& s : entries)
-        if (s.entry.backup == choice.content) choice.names.push_back(s.name);
-    return choice;
+// What goes back into a sector that holds nothing of anyone's: of the
+// entries that may hold the drive's data, the one saved last. Our own
+// requests and wake-up sectors never do, a reply only on a drive that did
+// not answer as a controller.
+SectorGuard::SavedChoice ChooseSaved(const std::vector<StoredEntry>& entries, bool driveAnswered) {
+    const StoredEntry* last = nullptr;
+    bool tie = false;
+    for (const StoredEntry& s : entries) {
+        if (IsOwnRequest(s.entry.backup.data(), s.entry.signatureWord) || (driveAnswered && HoldsReply(s))) continue;
+        if (!last || s.entry.order > last->entry.order) {
+            last = &s;
+            tie = false;
+        } else if (s.entry.order == last->entry.order && s.entry.backup != last->entry.backup) {
+            tie = true;
+        }
+    }
+    if (!last || tie) return {std::nullopt, tie};
+    return {last->entry.backup, false};
 }
 
 // The order of a new entry among those the journal holds for its sector.
@@ -371,11 +370,9 @@ enum class Outcome {
     ControllersFrame,
     DriveAbsent,
     OtherDrive,
-    SameDiskUnproven,
     SectorUnreadable,
     NewerData,
     SeveralFit,
-    LaterBackup,
     CannotSaveSector,
     RestoreFailed
 };
@@ -389,60 +386,37 @@ bool IsCurrentDrive(const std::string& path) {
     return false;
 }
 
-// Whose the frames in the sector and in the entry are depends on whether the
-// drive is a controller: the drive is asked, under a guard of its own that
-// keeps the sector's present content should it be the drive's.
-Outcome RestoreAskingTheDrive(OpenDrive* drive, const JournalEntry& entry, const SectorBytes& now) {
-    SectorGuard guard(drive, entry.sector, now);
-    if (!guard.ready()) return Outcome::CannotSaveSector;
-    const bool controller = AnswersAsController(drive, entry.sector);
-    const SectorGuard::Result result = guard.restore(controller);
-    if (result == SectorGuard::Result::DrivesContentBack) return Outcome::NewerData;
-    // The controller's frame or reply: the guard dropped it before anything else.
-    const bool dropped = controller && IsOwnSector(entry.backup.data(), entry.signatureWord);
-    switch (result) {
-        case SectorGuard::Result::SavedContentBack:  // its content, or the drive's data that lay under it
-            return dropped || guard.savedContentBack() == entry.backup ? Outcome::Restored : Outcome::LaterBackup;
-        case SectorGuard::Result::NothingOfTheDrives: return Outcome::ControllersFrame;
-        case SectorGuard::Result::SavedContentLeft: return dropped ? Outcome::ControllersFrame : Outcome::SeveralFit;
-        default: return dropped ? Outcome::ControllersFrame : Outcome::RestoreFailed;
-    }
-}
-
 Outcome RestoreEntry(const JournalEntry& entry) {
     auto drive = IsCurrentDrive(entry.drive.devicePath) ? OpenDevicePath(entry.drive.devicePath.c_str()) : nullptr;
     if (!drive) return Outcome::DriveAbsent;
-    const DriveNow driveNow = LookAt(drive.get());
-    const Match match = Compare(entry, driveNow);
-    if (match == Match::Other) return Outcome::OtherDrive;
-    if (match == Match::Unproven) return Outcome::SameDiskUnproven;
+    if (Contradicts(entry, LookAt(drive.get()))) return Outcome::OtherDrive;
     SectorBytes now{};
     if (!ReadSector(drive.get(), OffsetOf(entry.sector), now.data(), now.size())) return Outcome::SectorUnreadable;
     if (now == entry.backup) return Outcome::AlreadyBack;
     if (!IsOwnSector(now.data(), entry.signatureWord)) return Outcome::NewerData;
-    const std::vector<StoredEntry> entries = FindEntries(driveNow, entry.sector);
-    // Whether a saved frame or reply is the drive's data, and so takes part
-    // in the choice, only the drive can tell.
-    if (std::any_of(entries.begin(), entries.end(), HoldsFrame)) return RestoreAskingTheDrive(drive.get(), entry, now);
-    const auto content = SavedContent(entries, driveNow);
-    if (!content) return Outcome::SeveralFit;
-    if (*content != entry.backup) return Outcome::LaterBackup;
-    // Our request or wake-up sector over the drive's data: that goes back
-    // whatever the drive is.
-    if (IsOwnRequest(now.data(), entry.signatureWord))
-        return PutBack(drive.get(), entry.sector, entry.backup) ? Outcome::Restored : Outcome::RestoreFailed;
-    return RestoreAskingTheDrive(drive.get(), entry, now);
+    // Our frame or a reply in the sector: it is settled as after an
+    // exchange, under a guard that keeps what the sector shows should that
+    // be the drive's. Whether a reply is the drive's data only the drive
+    // can tell: it is asked whether it is a controller.
+    SectorGuard guard(drive.get(), entry.sector, now);
+    if (!guard.ready()) return Outcome::CannotSaveSector;
+    const bool controller = guard.repliesTakePart() && AnswersAsController(drive.get(), entry.sector);
+    switch (guard.restore(controller)) {
+        case SectorGuard::Result::DrivesContentBack: return Outcome::NewerData;
+        case SectorGuard::Result::SavedContentBack: return Outcome::Restored;
+        case SectorGuard::Result::NothingOfTheDrives: return Outcome::ControllersFrame;
+        case SectorGuard::Result::SavedContentLeft: return Outcome::SeveralFit;
+        default: return Outcome::RestoreFailed;
+    }
 }
 
 const char* LeftReason(Outcome outcome) {
     switch (outcome) {
         case Outcome::DriveAbsent: return "the drive is not there";
         case Outcome::OtherDrive: return "another drive is there now";
-        case Outcome::SameDiskUnproven: return "nothing shows that it is the disk it was saved from";
         case Outcome::SectorUnreadable: return "the sector cannot be read";
         case Outcome::NewerData: return "it holds data written since";
         case Outcome::SeveralFit: return "more than one saved content fits this disk, nothing shows which is its own";
-        case Outcome::LaterBackup: return "the journal holds a later back-up of it";
         case Outcome::CannotSaveSector: return "what it holds now cannot be saved first";
         default: return "writing it back failed";
     }
@@ -502,11 +476,14 @@ JournalRestoreResult RestoreJournal(std::ostream& report) {
     BuildCrcTable();  // asking a drive whether it is a controller sends a frame
     // A temporary file is an entry whose writing was cut short; nothing was
     // written to its drive then.
-    for (const auto& temp : JournalFiles(dir, kTempSuffix)) fs::remove(temp);
+    for (const auto& temp : JournalFiles(dir, kTempSuffix)) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(temp, ec))) fs::remove(temp, ec);
+    }
 
     for (const auto& file : JournalFiles(dir, kEntrySuffix)) {
         std::error_code ec;
-        if (!fs::exists(file, ec) && !ec) continue;  // removed with an entry of the same content
+        if (!fs::exists(file, ec) && !ec) continue;  // settled with another entry of its sector
         const auto entry = LoadEntry(file);
         if (!entry) {
             report << "Sector journal: " << Utf8FromPath(file) << " cannot be read; it is left in place.\n";
@@ -515,8 +492,9 @@ JournalRestoreResult RestoreJournal(std::ostream& report) {
         }
         const Outcome outcome = RestoreEntry(*entry);
         ReportOutcome(report, *entry, outcome, file);
+        // A restored sector's entries, and a controller's, are gone with the guard that settled them.
+        if (outcome == Outcome::AlreadyBack) RemoveFileDurably(dir, Utf8FromPath(file.filename()));
         if (outcome == Outcome::Restored || outcome == Outcome::AlreadyBack || outcome == Outcome::ControllersFrame) {
-            RemoveFileDurably(dir, Utf8FromPath(file.filename()));
             ++(outcome == Outcome::ControllersFrame ? result.dropped : result.restored);
         } else {
             ++result.left;
@@ -536,18 +514,13 @@ SectorGuard::SectorGuard(OpenDrive* drive, uint32_t sector, const SectorBytes& b
     const Held held = HeldIn(backup, drive->devicePath(), saved);
     ownFrame_ = held == Held::OwnFrame;
     replyLike_ = held == Held::ReplyLike;
-    if (held != Held::DrivesData && !saved.empty()) {
+    if (held != Held::DrivesData) {
         // What an exchange cut short saved lies under our frame; which one
         // depends on whether the drive answers as a controller.
-        std::vector<StoredEntry> drivesData;
-        for (const StoredEntry& s : saved) {
-            if (HoldsFrame(s))
-                frameEntries_.push_back(s.name);
-            else
-                drivesData.push_back(s);
-        }
-        ofAll_ = ChooseSaved(saved, now);
-        ofDrivesData_ = ChooseSaved(drivesData, now);
+        for (const StoredEntry& s : saved) savedNames_.push_back(s.name);
+        ifAnswered_ = ChooseSaved(saved, true);
+        ifSilent_ = ChooseSaved(saved, false);
+        repliesTakePart_ = replyLike_ || std::any_of(saved.begin(), saved.end(), HoldsReply);
     }
     if (!journal || ownFrame_) return;  // nothing of the drive's to save
     // A back-up of its own, even when the journal holds this sector already:
@@ -574,16 +547,13 @@ SectorGuard::Result SectorGuard::restore(bool driveAnswered) {
         return Result::DrivesContentBack;
     }
     if (!entryName_.empty()) RemoveEntry(entryName_);
-    // Saved frames and replies are the controller's on a drive that answers as one.
-    if (driveAnswered)
-        for (const std::string& name : frameEntries_) RemoveEntry(name);
-    const SavedChoice& choice = driveAnswered ? ofDrivesData_ : ofAll_;
-    if (choice.several) return Result::SavedContentLeft;
-    if (!choice.content) return Result::NothingOfTheDrives;
-    if (!writeBack(*choice.content)) return Result::Failed;
-    for (const std::string& name : choice.names) RemoveEntry(name);
-    contentBack_ = choice.content;
-    return Result::SavedContentBack;
+    const SavedChoice& choice = driveAnswered ? ifAnswered_ : ifSilent_;
+    if (choice.tie) return Result::SavedContentLeft;
+    if (choice.content && !writeBack(*choice.content)) return Result::Failed;
+    // Every entry of the sector is settled: the content put back, those it
+    // supersedes, and frames and replies that were never the drive's.
+    for (const std::string& name : savedNames_) RemoveEntry(name);
+    return choice.content ? Result::SavedContentBack : Result::NothingOfTheDrives;
 }
 
 }  // namespace corvan

@@ -9,11 +9,13 @@
 // synced to the journal, together with the drive's identity; the entry goes
 // once the sector reads back as it was, and the journal's folder with its
 // last entry. The next start puts back whatever the journal still holds, but
-// only onto the same drive and only over one of our own frames: data that
-// someone else wrote since is never overwritten. A drive that gives no model
-// and serial is known by a fingerprint of its partition-table sectors; when
-// these hold nothing, no drive is taken for it. An entry is never rewritten:
-// each back-up has a file of its own.
+// only over one of our own frames (data that someone else wrote since is
+// never overwritten) and only onto a drive at the same path whose identity
+// does not contradict the entry's: its model and serial, and for a drive
+// that gives none a fingerprint of its partition-table sectors where both
+// are known. A sector that shows our frame holds nothing of anyone's, so the
+// entry saved last goes back and supersedes the older ones. An entry is
+// never rewritten: each back-up has a file of its own.
 //
 // A controller shows its reply to our last frame in the command sector, in
 // front of the volume's data; a plain disk may hold the same bytes as its
@@ -61,15 +63,12 @@ struct JournalRestoreResult {
 };
 
 // Puts back every journalled sector, as described above, and says on
-// `report` what was restored and what was left. Entries of a sector of
-// which one holds a frame or reply, and an entry whose sector shows a reply
-// now, are settled by asking the drive whether it is a controller
-// (GuardedExchange's rules): on a drive that answers as one, the entries
-// that hold a frame or reply are dropped first. Of the entries of one
-// disk's sector left with different content, the one saved last goes back
-// to a drive that gives its model and serial; without, all are left. Call it
-// at start-up, after the drive backend and the command signature are set and
-// before the first scan.
+// `report` what was restored and what was left. A sector that shows a reply,
+// or whose entries hold one, is settled by asking the drive whether it is a
+// controller (GuardedExchange's rules): on a drive that answers as one, the
+// entries that hold a reply are dropped. Call it at start-up, after the
+// drive backend and the command signature are set and before the first
+// scan.
 JournalRestoreResult RestoreJournal(std::ostream& report);
 JournalRestoreResult RestoreJournal();  // reports on the standard error stream
 
@@ -82,11 +81,9 @@ public:
     // reply is journalled, and written back only when the drive does not
     // answer the exchange. Any other back-up is journalled and written back.
     // When the back-up is not the drive's data and the journal holds this
-    // drive's sector from an exchange cut short, that content is what the
-    // drive had there (of several, the one saved last on a drive that gives
-    // its model and serial; none on a drive without). On a drive that
-    // answers as a controller, the entries that hold a frame or reply are
-    // dropped before that choice.
+    // drive's sector from an exchange cut short, the content saved last is
+    // what the drive had there; our own frames never count, nor replies on a
+    // drive that answers as a controller.
     SectorGuard(OpenDrive* drive, uint32_t sector, const SectorBytes& backup);
 
     // False when the journal is in use but the back-up could not be made
@@ -97,25 +94,27 @@ public:
         DrivesContentBack,   // the back-up was the drive's and is back
         SavedContentBack,    // the journal's content is back, its entries removed
         NothingOfTheDrives,  // neither is the drive's: nothing written, entries removed
-        SavedContentLeft,    // several saved contents fit: nothing written, entries kept
+        SavedContentLeft,    // different contents saved last alike: nothing written, entries kept
         Failed,              // writing back failed: what the journal holds is kept
     };
 
-    // Writes back what the sector holds for the drive; `driveAnswered`: a
-    // frame of the exchange got a reply, valid or not. With the journal the sector is
-    // read back; the write is retried until it reads back equal, and only then
-    // is the entry removed. Without the journal the write is made once.
+    // Writes back what the sector holds for the drive; `driveAnswered`: the
+    // drive answered a frame of the exchange as a controller. With the
+    // journal the sector is read back; the write is retried until it reads
+    // back equal, and only then is the entry removed. Without the journal
+    // the write is made once.
     Result restore(bool driveAnswered);
 
-    // What restore put back from the journal, if anything.
-    const std::optional<SectorBytes>& savedContentBack() const { return contentBack_; }
+    // Whether what restore writes depends on `driveAnswered` beyond the
+    // exchange's own frames: the back-up or a saved content reads like a
+    // controller's reply.
+    bool repliesTakePart() const { return repliesTakePart_; }
 
-    // What an exchange cut short saved from this sector, chosen among some
-    // of the journal's entries for it.
+    // What an exchange cut short saved from this sector, chosen among the
+    // journal's entries for it.
     struct SavedChoice {
-        std::optional<SectorBytes> content;  // none: no entries, or several contents fit
-        bool several = false;                // several contents fit: none is taken
-        std::vector<std::string> names;      // the entries that hold `content`
+        std::optional<SectorBytes> content;  // none: nothing of the drive's, or a tie
+        bool tie = false;                    // different contents saved last alike: none is taken
     };
 
 private:
@@ -126,12 +125,12 @@ private:
     SectorBytes backup_;
     bool ownFrame_ = false;
     bool replyLike_ = false;
+    bool repliesTakePart_ = false;
     bool ready_ = true;
     std::string entryName_;               // the back-up's entry; empty when it has none
-    SavedChoice ofAll_;                       // among all the entries
-    SavedChoice ofDrivesData_;                // among those that hold no frame or reply
-    std::vector<std::string> frameEntries_;   // the entries that hold a frame or reply
-    std::optional<SectorBytes> contentBack_;  // what restore put back from the journal
+    std::vector<std::string> savedNames_;  // the journal's entries for the sector, when the back-up is not the drive's
+    SavedChoice ifAnswered_;               // on a drive that answers as a controller
+    SavedChoice ifSilent_;                 // on one that does not
 };
 
 }  // namespace corvan

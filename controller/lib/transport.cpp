@@ -78,21 +78,42 @@ bool repliesTo(const uint8_t frame[kSectorSize], uint32_t sequence, Command comm
 // What a read of the command sector after a request shows.
 enum class Shown {
     ValidReply,
-    OtherAnswer,  // a controller's reply that fails the check: an error, another sequence number or command
+    OtherAnswer,  // anything else but our request: a reply that fails the check, or any other content
     NoAnswer,     // our request still, as a plain disk gives it back, or nothing read
 };
+
+// Whether a whole read of the sector at `offset` answers what we last wrote
+// there: a plain disk gives that back byte for byte, so anything else is a
+// controller's doing. The one place that tells a controller's answer.
+bool isAnswer(OpenDrive* drive, int64_t offset, const uint8_t read[kSectorSize]) {
+    const auto& written = Library().lastWritten;
+    const auto last = written.find(drive->devicePath());
+    return last != written.end() && last->second.offset == offset &&
+           std::memcmp(read, last->second.bytes.data(), kSectorSize) != 0;
+}
 
 Shown readAnswer(OpenDrive* drive, int64_t offset, uint32_t sequence, const uint8_t* command, uint8_t* reply,
                  size_t replyLength) {
     std::array<uint8_t, kSectorSize> frame{};
     if (!ReadSector(drive, offset, frame.data(), frame.size())) return Shown::NoAnswer;
     if (CheckReply(frame.data(), sequence, command, reply, replyLength)) return Shown::ValidReply;
-    // Our request reads like no reply (its status is the request's).
-    return LooksLikeReply(frame.data(), Library().signatureWord) ? Shown::OtherAnswer : Shown::NoAnswer;
+    return isAnswer(drive, offset, frame.data()) ? Shown::OtherAnswer : Shown::NoAnswer;
 }
 
 // How many frames the drive has answered as a controller so far.
 uint32_t answersOf(OpenDrive* drive) { return Library().answersGiven[drive->devicePath()]; }
+
+// Whether the drive answered a frame since it had given `answersBefore`
+// answers. A reply may show only after a command's last read, so the sector
+// at `offset` is read once more before the drive counts as silent.
+bool answeredSince(OpenDrive* drive, uint32_t answersBefore, int64_t offset) {
+    if (answersOf(drive) != answersBefore) return true;
+    std::array<uint8_t, kSectorSize> sector{};
+    if (!ReadSector(drive, offset, sector.data(), sector.size()) || !isAnswer(drive, offset, sector.data()))
+        return false;
+    ++Library().answersGiven[drive->devicePath()];
+    return true;
+}
 
 // The wake-up steps, in the order the controller expects them.
 void WriteWakeupSteps(OpenDrive* drive, int64_t offset) {
@@ -212,7 +233,13 @@ void TraceBuffer(const uint8_t*, size_t) {
 
 bool WriteSector(OpenDrive* drive, int64_t offset, const void* buffer, size_t length) {
     if (!drive || !buffer || offset < kFirstWritableOffset) return false;
-    return drive->writeAt(offset, buffer, length);
+    if (!drive->writeAt(offset, buffer, length)) return false;
+    if (length == kSectorSize) {
+        LibraryState::WrittenSector& last = Library().lastWritten[drive->devicePath()];
+        last.offset = offset;
+        std::memcpy(last.bytes.data(), buffer, kSectorSize);
+    }
+    return true;
 }
 
 bool ReadSector(OpenDrive* drive, int64_t offset, void* buffer, size_t length) {
@@ -251,8 +278,7 @@ bool IsOwnRequest(const uint8_t sector[512], uint32_t signatureWord) {
 bool LooksLikeReply(const uint8_t sector[512], uint32_t signatureWord) {
     const ReplyHeader header = headerOf(sector);
     return signatureWord != 0 && getU32(sector) == signatureWord && header.sequence >= 1 &&
-           header.sequence <= kLastSequence && header.target == 0 && header.status != kStatusRequest &&
-           std::find(kCommands.begin(), kCommands.end(), header.command) != kCommands.end();
+           header.sequence <= kLastSequence && header.status != kStatusRequest;
 }
 
 bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath) {
@@ -278,15 +304,16 @@ bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)
     if (wakeUp) WriteWakeupSteps(drive, offset);
     const uint32_t answersBefore = answersOf(drive);
     exchange(static_cast<uint32_t>(sector));
-    guard.restore(answersOf(drive) != answersBefore);
+    guard.restore(answeredSince(drive, answersBefore, offset));
     return true;
 }
 
 bool AnswersAsController(OpenDrive* drive, uint32_t sector) {
-    WriteWakeupSteps(drive, static_cast<int64_t>(sector) * kSectorSize);
+    const int64_t offset = static_cast<int64_t>(sector) * kSectorSize;
+    WriteWakeupSteps(drive, offset);
     const uint32_t answersBefore = answersOf(drive);
     GetStatusBlock(drive, sector, nullptr);
-    return answersOf(drive) != answersBefore;
+    return answeredSince(drive, answersBefore, offset);
 }
 
 bool GetStatusBlock(OpenDrive* drive, uint32_t sector, uint8_t out[500]) {

@@ -38,8 +38,8 @@ bool IsProtectiveMbr(const uint8_t lba0[512]);
 // back, a request would run again.
 bool IsOwnRequest(const uint8_t sector[512], uint32_t signatureWord);
 
-// Whether a sector reads like a controller's reply to one of our frames:
-// `signatureWord`, a sequence number 1-65535, target 0, one of our commands
+// Whether a sector reads like a controller's reply to one of our frames,
+// one that fails the check too: `signatureWord`, a sequence number 1-65535
 // and a status that is no request's. A plain disk may hold such bytes as its
 // data: only on a drive that answers as a controller is it the controller's.
 bool LooksLikeReply(const uint8_t sector[512], uint32_t signatureWord);
@@ -56,16 +56,16 @@ bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath);
 // durable before the first write, and the restore is checked by reading back
 // (see sector_journal.h). A back-up that is one of our own frames is not
 // written back, nor one that reads like a controller's reply when the drive
-// answered a frame of the exchange with any reply, valid or not (see
-// sector_journal.h). False, with
-// nothing written, when the sector can't be read or its back-up can't be
-// made durable.
+// answered a frame of the exchange: when a read after our request gave
+// anything other than the request, as a plain disk gives it back unchanged.
+// The sector is read once more after the exchange, for a reply that shows
+// late. False, with nothing written, when the sector can't be read or its
+// back-up can't be made durable.
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp = true);
 
 // Writes the wake-up steps and a status request into `sector`; true when the
-// drive answers it as a controller: with any reply, an error too, where a
-// plain disk gives the request back unchanged. Only for a sector whose
-// content is safe elsewhere: nothing is put back.
+// drive answers it as a controller, as GuardedExchange tells an answer. Only
+// for a sector whose content is safe elsewhere: nothing is put back.
 bool AnswersAsController(OpenDrive* drive, uint32_t sector);
 
 // Command operations at a controller's command sector.

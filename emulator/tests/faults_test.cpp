@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"IdentifyOnly", with([](DriveFaults& f) { f.identifyFails = true; }), true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+// Reads before the answering read show the request; a reply once shown
+// stays, even when the fault is set anew.
 TEST_F(LibrarySession, ReadsBeforeTheAnsweringReadShowTheRequest) {
     DriveSet set = mirrorScenario();
     set.setFaults(1, with([](DriveFaults& f) { f.answerOnRead = 2; }));
@@ -62,6 +64,9 @@ TEST_F(LibrarySession, ReadsBeforeTheAnsweringReadShowTheRequest) {
     ASSERT_TRUE(WriteCommand(drive.get(), kCommandSector * 512, 77, command, sizeof command));
     EXPECT_EQ(readSector(*drive, kCommandSector)[wire::kFrameStatus], wire::kStatusRequest);
     EXPECT_EQ(readSector(*drive, kCommandSector)[wire::kFrameStatus], wire::kStatusSuccess);
+    EXPECT_EQ(readSector(*drive, kCommandSector)[wire::kFrameStatus], wire::kStatusSuccess);
+
+    backend->modify([](DriveSet& s) { s.setFaults(1, with([](DriveFaults& f) { f.answerOnRead = 5; })); });
     EXPECT_EQ(readSector(*drive, kCommandSector)[wire::kFrameStatus], wire::kStatusSuccess);
 }
 

@@ -73,7 +73,8 @@ Commands:
   fault DRIVE KIND [ARG]
       KIND: read, write, identify (they fail), unreadable LBA (a read that
       takes in sector LBA fails; give it again for more sectors), answer-on K
-      (the reply shows on the K-th read), never-answer, wrong-sequence,
+      (the reply shows on the K-th read after a frame; a reply already shown
+      stays), never-answer, wrong-sequence,
       wrong-class, wrong-code, wrong-target, status S (the reply carries
       status S), drop-configuration (the next configuration block written
       there is lost: nothing changes).

@@ -12,7 +12,10 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <iterator>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "emulator_fixture.h"
 #include "events.h"
@@ -343,33 +346,44 @@ TEST_F(JournalOnEmulator, TwoDisksThatSwappedPathsKeepTheirSavedSectorsUntilThey
     EXPECT_EQ(sectorOf(3), Filled(0x22));
 }
 
-// A blank LBA 0 tells nothing: neither this disk nor another one like it
-// takes the entry over.
-TEST_F(JournalOnEmulator, ADiskWithoutIdentityOrPartitionTableIsNeverTakenForTheSameDisk) {
-    const auto plugBlankDisk = [](DriveSet& set, const std::string& serial, uint8_t content) {
-        PlugUsbDisk(set, 2, serial, content);
-        set.mediaOf(2)->setSector(0, Sector{});
-    };
+// A disk that nothing but its path identifies: no model and serial, and no
+// fingerprint. Our frame left in its sector holds nothing of anyone's, so
+// the next start puts its saved content back.
+struct UnidentifiedCase {
+    const char* name;
+    void (*make)(DriveSet&, int number);
+};
+
+void PrintTo(const UnidentifiedCase& c, std::ostream* os) { *os << c.name; }
+
+void BlankLba0(DriveSet& set, int number) { set.mediaOf(number)->setSector(0, Sector{}); }
+void UnreadableLba1(DriveSet& set, int number) {
+    emu::DriveFaults faults = set.drive(number).faults;
+    faults.unreadableSectors = {1};
+    set.setFaults(number, faults);
+}
+
+class Unidentified : public JournalOnEmulator, public ::testing::WithParamInterface<UnidentifiedCase> {};
+
+TEST_P(Unidentified, GetsItsSectorBackAtTheNextStart) {
     DriveSet set = SystemDiskScenario();
-    plugBlankDisk(set, "DISK-X", 0x11);
+    PlugUsbDisk(set, 2, "DISK-X", 0x11);
+    GetParam().make(set, 2);
     install(set);
     exchangeWithFailingRestore(2);
     ASSERT_EQ(entries(), 1u);
+    ASSERT_TRUE(IsOwnSector(sectorOf(2).data(), wire::kSignatureWord));
 
     std::ostringstream report;
-    EXPECT_EQ(RestoreJournal(report).left, 1);
-    EXPECT_NE(report.str().find("nothing shows that it is the disk it was saved from"), std::string::npos)
-        << report.str();
-    EXPECT_TRUE(IsOwnSector(sectorOf(2).data(), wire::kSignatureWord));
-    EXPECT_EQ(entries(), 1u);
-
-    backend->modify([&](DriveSet& s) {
-        s.removePlainDisk(2);
-        plugBlankDisk(s, "DISK-Y", 0x22);
-    });
-    exchangeWithFailingRestore(2);
-    EXPECT_EQ(entries(), 2u) << "each disk's entry in a file of its own";
+    EXPECT_EQ(RestoreJournal(report).restored, 1) << report.str();
+    EXPECT_EQ(sectorOf(2), Filled(0x11));
+    EXPECT_EQ(entries(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, Unidentified,
+                         ::testing::Values(UnidentifiedCase{"BlankLba0", BlankLba0},
+                                           UnidentifiedCase{"UnreadableLba1", UnreadableLba1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- A controller's own frames in its command sector ------------------------------------
 
@@ -524,12 +538,23 @@ DriveSet NewUsersMirror() {
     return set;
 }
 
-// How the controller answers from some point on: a non-zero status, or a
-// reply with another sequence number. It is a controller all the same.
-void ErrorReply(emu::DriveFaults& faults) { faults.replyStatus = 0x02; }
-void WrongSequence(emu::DriveFaults& faults) { faults.wrongSequence = true; }
-// The reply shows only on the fifth read: the first run's last request shows again.
-void LateReply(emu::DriveFaults& faults) { faults.answerOnRead = 5; }
+// How the controller answers from some point on: with a reply that fails
+// the check, or one that shows only after the last read of a command. It is
+// a controller all the same.
+struct FailingReply {
+    const char* name;
+    void (*fault)(emu::DriveFaults&);
+};
+const FailingReply kFailingReplies[] = {
+    {"ErrorReply", [](emu::DriveFaults& f) { f.replyStatus = 0x02; }},
+    {"WrongSequence", [](emu::DriveFaults& f) { f.wrongSequence = true; }},
+    {"WrongTarget", [](emu::DriveFaults& f) { f.wrongTarget = true; }},
+    {"WrongClass", [](emu::DriveFaults& f) { f.wrongClass = true; }},
+    {"WrongCode", [](emu::DriveFaults& f) { f.wrongCode = true; }},
+    {"LateReply", [](emu::DriveFaults& f) { f.answerOnRead = 4; }},
+};
+
+void PrintTo(const FailingReply& c, std::ostream* os) { *os << c.name; }
 
 class AcrossRuns : public KilledRun {
 public:
@@ -579,48 +604,55 @@ public:
     std::string report;  // what the last run's restore said
 };
 
-struct RunsCase {
+// How the two runs go apart from the controller's answers.
+struct RunsMode {
     const char* name;
     bool journal;
     bool runCutShortBetween;  // a run killed in its first exchange with the Mirror comes between the two
-    void (*fault)(emu::DriveFaults&);  // how the controller answers in the second run; null: as it should
 };
 
-void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RunsMode& c, std::ostream* os) { *os << c.name; }
 
-class Runs : public AcrossRuns, public ::testing::WithParamInterface<RunsCase> {};
+const FailingReply kAnswersWell{"AnswersWell", nullptr};
+
+class Runs : public AcrossRuns, public ::testing::WithParamInterface<std::tuple<FailingReply, RunsMode>> {};
 
 TEST_P(Runs, LeaveTheVolumesCommandSectorAsItWas) {
-    const RunsCase& c = GetParam();
-    if (!c.journal) SetJournalDirectory("");
+    const auto& [answers, mode] = GetParam();
+    if (!mode.journal) SetJournalDirectory("");
     startWith(NewUsersMirror());
     const Sector before = volumeSector();
 
     ASSERT_EQ(runTheManager(), 1) << report;
-    ASSERT_TRUE(LooksLikeReply(shownSector().data(), wire::kSignatureWord)) << "the last status request's reply";
-    if (c.runCutShortBetween) {
+    if (mode.runCutShortBetween) {
         killDuringExchange(stateDir, true, kMirrorDrive);
         reload();
-        ASSERT_EQ(entries(), c.journal ? 1u : 0u);
+        ASSERT_EQ(entries(), mode.journal ? 1u : 0u);
     }
-    if (c.fault) setFault(kMirrorDrive, c.fault);
-    EXPECT_EQ(runTheManager(), c.fault ? 0 : 1) << report;
+    if (answers.fault) setFault(kMirrorDrive, answers.fault);
+    if (!mode.runCutShortBetween) {
+        ASSERT_TRUE(LooksLikeReply(shownSector().data(), wire::kSignatureWord)) << "the first run's last reply";
+    }
+    EXPECT_EQ(runTheManager(), answers.fault ? 0 : 1) << report;
     EXPECT_EQ(volumeSector(), before) << report;
     EXPECT_EQ(entries(), 0u) << report;
 }
 
+std::vector<FailingReply> AnswersOfTheSecondRun() {
+    std::vector<FailingReply> all{kAnswersWell};
+    all.insert(all.end(), std::begin(kFailingReplies), std::end(kFailingReplies));
+    return all;
+}
+
 INSTANTIATE_TEST_SUITE_P(SectorJournal, Runs,
-                         ::testing::Values(RunsCase{"WithTheJournal", true, false, nullptr},
-                                           RunsCase{"WithoutTheJournal", false, false, nullptr},
-                                           RunsCase{"CutShortWithTheJournal", true, true, nullptr},
-                                           RunsCase{"CutShortWithoutTheJournal", false, true, nullptr},
-                                           RunsCase{"ErrorReplyWithTheJournal", true, false, ErrorReply},
-                                           RunsCase{"ErrorReplyWithoutTheJournal", false, false, ErrorReply},
-                                           RunsCase{"WrongSequenceWithTheJournal", true, false, WrongSequence},
-                                           RunsCase{"WrongSequenceWithoutTheJournal", false, false, WrongSequence},
-                                           RunsCase{"ErrorReplyAfterARunCutShort", true, true, ErrorReply},
-                                           RunsCase{"LateReplyWithTheJournal", true, false, LateReply}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(AnswersOfTheSecondRun()),
+                                            ::testing::Values(RunsMode{"WithTheJournal", true, false},
+                                                              RunsMode{"WithoutTheJournal", false, false},
+                                                              RunsMode{"CutShortWithTheJournal", true, true},
+                                                              RunsMode{"CutShortWithoutTheJournal", false, true})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 // A run killed in its first exchange with the Mirror left the volume's data
 // in the journal; a status request since (outside any guard, as the
@@ -687,14 +719,7 @@ TEST_F(AcrossRuns, AReplySavedLastNeverWinsOverTheVolumesData) {
     EXPECT_EQ(entries(), 0u);
 }
 
-struct BadAnswer {
-    const char* name;
-    void (*fault)(emu::DriveFaults&);
-};
-
-void PrintTo(const BadAnswer& c, std::ostream* os) { *os << c.name; }
-
-class StartUpCheck : public AcrossRuns, public ::testing::WithParamInterface<BadAnswer> {};
+class StartUpCheck : public AcrossRuns, public ::testing::WithParamInterface<FailingReply> {};
 
 TEST_P(StartUpCheck, AnsweredBadlyPutsTheVolumesDataBackNotTheReply) {
     startWith(NewUsersMirror());
@@ -719,7 +744,7 @@ TEST_P(StartUpCheck, AnsweredBadlyPutsTheVolumesDataBackNotTheReply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SectorJournal, StartUpCheck,
-                         ::testing::Values(BadAnswer{"ErrorReply", ErrorReply}, BadAnswer{"WrongSequence", WrongSequence}),
+                         ::testing::ValuesIn(kFailingReplies),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -354,15 +357,91 @@ INSTANTIATE_TEST_SUITE_P(SectorJournal, DamagedEntry,
                                            DamagedCase{"CheckThatNoLongerMatches", "signature", "1", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Something in the journal's folder that is named like an entry file, or
+// like one being written, but is no file an entry can be.
+struct StrayCase {
+    const char* name;
+    const char* fileName;
+    void (*make)(const fs::path&);
+    bool reported;  // an entry's name is reported; a temporary name is not
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
+
+void MakeFolderWithAFile(const fs::path& path) {
+    fs::create_directories(path);
+    std::ofstream(path / "inside") << "x";
+}
+void MakeOversizedFile(const fs::path& path) {
+    std::ofstream(path, std::ios::binary) << "corvan-sector-journal 3\n" << std::string(1 << 20, 'x');
+}
+#ifndef _WIN32
+void MakePipe(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+void MakeLinkToADevice(const fs::path& path) { fs::create_symlink("/dev/zero", path); }
+#endif
+
+class StrayFile : public SectorJournalTest, public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayFile, IsLeftInPlaceAndNeverRead) {
+    const StrayCase& c = GetParam();
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));  // an entry of the drive's beside it
+    const fs::path stray = journal / c.fileName;
+    c.make(stray);
+
+    std::ostringstream report;
+    const JournalRestoreResult result = RestoreJournal(report);
+    EXPECT_EQ(result.restored, 1) << report.str();
+    EXPECT_EQ(result.left, c.reported ? 1 : 0) << report.str();
+    const std::string text = report.str();
+    const size_t named = text.find(c.fileName);
+    EXPECT_EQ(named != std::string::npos, c.reported) << text;
+    if (named != std::string::npos) {
+        EXPECT_EQ(text.find(c.fileName, named + 1), std::string::npos) << text;
+    }
+    EXPECT_TRUE(fs::exists(fs::symlink_status(stray)));
+    EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
+
+    auto handle = OpenDevicePath(kPath);  // exchanges go on beside it
+    EXPECT_TRUE(GuardedExchange(handle.get(), [](uint32_t) {}));
+    EXPECT_EQ(drive->sectorAt(kOffset), BootCode());
+}
+
+std::vector<StrayCase> StrayCases() {
+    std::vector<StrayCase> cases{
+        {"Folder", "sector-0-62.entry", MakeFolderWithAFile, true},
+        {"OversizedFile", "sector-0-62.entry", MakeOversizedFile, true},
+        {"FolderWithATemporaryName", "sector-0-62.entry.tmp", MakeFolderWithAFile, false},
+    };
+#ifndef _WIN32
+    cases.push_back({"Pipe", "sector-0-62.entry", MakePipe, true});
+    cases.push_back({"LinkToADevice", "sector-0-62.entry", MakeLinkToADevice, true});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, StrayFile, ::testing::ValuesIn(StrayCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Sectors that read like a controller's reply ---------------------------------
 
 struct LookAlikeCase {
     const char* name;
     bool journal;
-    bool signature;
-    bool ofTheLastFrame;  // the header of the reply to the last frame sent to the disk
-    bool cutShort;        // the exchange is cut short, the next start restores
+    Sector (*held)(uint32_t lastSequence);  // the disk's data; the sequence of the last frame sent to it
+    bool cutShort;                          // the exchange is cut short, the next start restores
 };
+
+Sector Reply(uint32_t) { return ReplyLookAlike(0x13, true); }
+// The header of the reply to the last frame sent to the disk.
+Sector HeaderOfTheLastFrameWithoutTheSignature(uint32_t lastSequence) { return ReplyLookAlike(lastSequence, false); }
+// Our signature word and a request's status, but a check sum that does not match.
+Sector RequestWithAWrongCheckSum(uint32_t) {
+    Sector sector{};
+    const uint8_t getStatus[] = {kCmdGetStatus.cls, kCmdGetStatus.code};
+    BuildCommand(0x13, getStatus, sizeof getStatus, sector.data());
+    sector[kFramePayload] ^= 0x01;
+    return sector;
+}
 
 void PrintTo(const LookAlikeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -377,7 +456,7 @@ TEST_P(LookAlike, APlainDiskGetsItsSectorBack) {
         EXPECT_FALSE(GetStatusBlock(handle.get(), sector, status));
     };
     ASSERT_TRUE(GuardedExchange(handle.get(), askStatus));  // a frame of this run went through the disk
-    const Sector held = ReplyLookAlike(c.ofTheLastFrame ? Library().lastFrames.at(kPath).sequence : 0x13, c.signature);
+    const Sector held = c.held(Library().lastFrames.at(kPath).sequence);
     drive->media[kOffset] = held;
 
     if (c.cutShort) {
@@ -399,11 +478,16 @@ TEST_P(LookAlike, APlainDiskGetsItsSectorBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     SectorJournal, LookAlike,
-    ::testing::Values(LookAlikeCase{"Reply", true, true, false, false},
-                      LookAlikeCase{"ReplyWithoutTheJournal", false, true, false, false},
-                      LookAlikeCase{"ReplyAfterAnExchangeCutShort", true, true, false, true},
-                      LookAlikeCase{"HeaderOfTheLastFrameWithoutTheSignature", true, false, true, false},
-                      LookAlikeCase{"HeaderOfTheLastFrameWithoutTheSignatureOrJournal", false, false, true, false}),
+    ::testing::Values(LookAlikeCase{"Reply", true, Reply, false},
+                      LookAlikeCase{"ReplyWithoutTheJournal", false, Reply, false},
+                      LookAlikeCase{"ReplyAfterAnExchangeCutShort", true, Reply, true},
+                      LookAlikeCase{"HeaderOfTheLastFrameWithoutTheSignature", true,
+                                    HeaderOfTheLastFrameWithoutTheSignature, false},
+                      LookAlikeCase{"HeaderOfTheLastFrameWithoutTheSignatureOrJournal", false,
+                                    HeaderOfTheLastFrameWithoutTheSignature, false},
+                      LookAlikeCase{"RequestWithAWrongCheckSum", true, RequestWithAWrongCheckSum, false},
+                      LookAlikeCase{"RequestWithAWrongCheckSumAfterAnExchangeCutShort", true,
+                                    RequestWithAWrongCheckSum, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Disks that give no model and serial ------------------------------------------
@@ -440,42 +524,50 @@ TEST_F(SectorJournalTest, AClonesBackupNeverTakesTheOriginalsSavedSector) {
     EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(SectorJournalTest, TwoClonesWhoseExchangesWereCutShortAreBothLeftAlone) {
-    drive->identifyModel.reset();
-    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
-    const auto original = drive;
-    backend.drives[kPath] = UsbDisk(original->sectorAt(0), original->sectorAt(512), Filled(0x22));
-    ASSERT_TRUE(exchangeWithFailingRestore(*backend.drives[kPath], 3));
-    ASSERT_EQ(entries().size(), 2u);
-    const Sector cloneShows = backend.drives[kPath]->sectorAt(kOffset);
-
-    // Nothing tells the two apart: neither gets the other's sector.
-    for (const auto& disk : {backend.drives[kPath], original}) {
-        backend.drives[kPath] = disk;
-        std::ostringstream report;
-        EXPECT_EQ(RestoreJournal(report).left, 2);
-        EXPECT_NE(report.str().find("more than one saved content fits this disk"), std::string::npos)
-            << report.str();
-        auto handle = OpenDevicePath(kPath);
-        EXPECT_TRUE(GuardedExchange(handle.get(), [](uint32_t) {}));
-        EXPECT_EQ(entries().size(), 2u);
-    }
-    EXPECT_TRUE(IsOwnSector(original->sectorAt(kOffset).data(), kSignatureWord));
-    EXPECT_TRUE(IsOwnSector(cloneShows.data(), kSignatureWord));
-}
-
 // An entry left because the sector was written since is older than a later
-// back-up of the same disk: that one goes back.
-TEST_F(SectorJournalTest, ADiskThatGivesItsIdentityGetsItsLatestSavedSectorBack) {
-    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
-    drive->media[kOffset] = Filled(0x33);  // a boot loader installed meanwhile
-    std::ostringstream report;
-    EXPECT_EQ(RestoreJournal(report).left, 1);
-    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+// back-up at the same path: that one goes back over our frame and
+// supersedes the older, on a disk that gives its model and serial as on one
+// that gives none, even when nothing tells it from a clone.
+struct LatestCase {
+    const char* name;
+    bool identity;
+    bool blankLba0;
+    bool cloneCutShortLast;  // a clone, in the disk's place, saved the later back-up
+};
 
-    EXPECT_EQ(RestoreJournal(report).restored, 1) << report.str();
-    EXPECT_EQ(drive->sectorAt(kOffset), Filled(0x33));
+void PrintTo(const LatestCase& c, std::ostream* os) { *os << c.name; }
+
+class LatestBackup : public SectorJournalTest, public ::testing::WithParamInterface<LatestCase> {};
+
+TEST_P(LatestBackup, GoesBackAndSupersedesTheOlder) {
+    const LatestCase& c = GetParam();
+    if (!c.identity) drive->identifyModel.reset();
+    if (c.blankLba0) drive->media[0] = Sector{};
+    ASSERT_TRUE(exchangeWithFailingRestore(*drive, 3));
+    std::ostringstream report;
+    if (c.cloneCutShortLast) {
+        backend.drives[kPath] = UsbDisk(drive->sectorAt(0), drive->sectorAt(512), Filled(0x33));
+    } else {
+        drive->media[kOffset] = Filled(0x33);  // a boot loader installed meanwhile
+        EXPECT_EQ(RestoreJournal(report).left, 1);
+    }
+    FakeDrive& disk = *backend.drives[kPath];
+    ASSERT_TRUE(exchangeWithFailingRestore(disk, 3));
+    ASSERT_EQ(entries().size(), 2u);
+
+    const JournalRestoreResult result = RestoreJournal(report);
+    EXPECT_EQ(result.restored, 1) << report.str();
+    EXPECT_EQ(result.left, 0) << report.str();
+    EXPECT_EQ(disk.sectorAt(kOffset), Filled(0x33));
+    EXPECT_TRUE(entries().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(SectorJournal, LatestBackup,
+                         ::testing::Values(LatestCase{"DiskWithItsIdentity", true, false, false},
+                                           LatestCase{"DiskWithoutIdentity", false, false, false},
+                                           LatestCase{"DiskWithoutIdentityOrPartitionTable", false, true, false},
+                                           LatestCase{"CloneWithoutIdentity", false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // LBA 0 of a GPT disk that a plain protective MBR would not describe.
 struct HybridCase {
