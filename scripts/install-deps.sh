@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
     fdisk gdisk
+    # The manager's crash test makes an ext4 image and checks it afterwards.
+    e2fsprogs
     # The capacity text test builds a German locale with localedef.
     locales
     # The manager's desktop tests: an X server, a notification area, xcb.
