@@ -14,8 +14,9 @@
 namespace corvan {
 namespace {
 
-constexpr const wchar_t* kTestRoot = L"Software\\CorvanPlatformTest";
-const std::wstring kTestKey = std::wstring(kTestRoot) + L"\\SYSTEM\\MountedDevices";
+// A root of each test process's own: ctest runs the cases side by side.
+const std::wstring kTestRoot = L"Software\\CorvanPlatformTest-" + std::to_wstring(::GetCurrentProcessId());
+const std::wstring kTestKey = kTestRoot + L"\\SYSTEM\\MountedDevices";
 
 // What the mount manager records for an MBR disk: its signature, then the
 // partition's byte offset.
@@ -28,7 +29,7 @@ const std::vector<uint8_t> kGptPartition = {'D',  'M',  'I',  'O',  ':',  'I',  
 class MountedDevices : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot.c_str());
         ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                     &key, nullptr),
                   ERROR_SUCCESS);
@@ -37,7 +38,7 @@ protected:
     }
     void TearDown() override {
         ::RegCloseKey(key);
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot.c_str());
     }
     void setValue(const wchar_t* name, const std::vector<uint8_t>& data) {
         ASSERT_EQ(::RegSetValueExW(key, name, 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())),
@@ -66,7 +67,7 @@ TEST(MountedDeviceValue, IsDosDevicesWithTheDriveLetterAndColon) {
 struct FailureCase {
     const char* name;
     const wchar_t* windowsDirectory;
-    const wchar_t* key;  // below HKEY_CURRENT_USER; null: the test's layout
+    const wchar_t* key;  // below the test's root; null: the test's layout
     std::vector<uint8_t> valueOnE;  // written as "\DosDevices\E:" when not empty
 };
 
@@ -77,13 +78,13 @@ class Unreadable : public MountedDevices, public ::testing::WithParamInterface<F
 TEST_P(Unreadable, GivesNoSignature) {
     const FailureCase& c = GetParam();
     if (!c.valueOnE.empty()) setValue(L"\\DosDevices\\E:", c.valueOnE);
-    EXPECT_EQ(read(c.windowsDirectory, c.key ? c.key : kTestKey), std::vector<uint8_t>{});
+    EXPECT_EQ(read(c.windowsDirectory, c.key ? kTestRoot + L"\\" + c.key : kTestKey), std::vector<uint8_t>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Unreadable,
     ::testing::Values(FailureCase{"NoValueForTheDrive", L"F:\\Windows", nullptr, {}},
-                      FailureCase{"NoKey", L"D:\\Windows", L"Software\\CorvanPlatformTest\\Missing", {}},
+                      FailureCase{"NoKey", L"D:\\Windows", L"Missing", {}},
                       FailureCase{"ValueShorterThanASignature", L"E:\\Windows", nullptr, {0x01, 0x02}},
                       FailureCase{"ValueLargerThanTheBuffer", L"E:\\Windows", nullptr, std::vector<uint8_t>(300, 7)},
                       FailureCase{"GptPartitionHasNoSignature", L"E:\\Windows", nullptr, kGptPartition},
