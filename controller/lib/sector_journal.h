@@ -105,9 +105,8 @@ public:
     // the write is made once.
     Result restore(bool driveAnswered);
 
-    // Whether what restore writes depends on `driveAnswered` beyond the
-    // exchange's own frames: the back-up or a saved content reads like a
-    // controller's reply.
+    // Whether what restore writes depends on `driveAnswered`: the back-up or
+    // a saved content reads like a controller's reply.
     bool repliesTakePart() const { return repliesTakePart_; }
 
     // What an exchange cut short saved from this sector, chosen among the

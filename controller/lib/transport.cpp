@@ -304,7 +304,9 @@ bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)
     if (wakeUp) WriteWakeupSteps(drive, offset);
     const uint32_t answersBefore = answersOf(drive);
     exchange(static_cast<uint32_t>(sector));
-    guard.restore(answeredSince(drive, answersBefore, offset));
+    // Only where a reply takes part does the answer decide what goes back.
+    guard.restore(guard.repliesTakePart() ? answeredSince(drive, answersBefore, offset)
+                                          : answersOf(drive) != answersBefore);
     return true;
 }
 

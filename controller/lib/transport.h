@@ -58,9 +58,9 @@ bool HoldsOwnFrame(const uint8_t sector[512], const std::string& devicePath);
 // written back, nor one that reads like a controller's reply when the drive
 // answered a frame of the exchange: when a read after our request gave
 // anything other than the request, as a plain disk gives it back unchanged.
-// The sector is read once more after the exchange, for a reply that shows
-// late. False, with nothing written, when the sector can't be read or its
-// back-up can't be made durable.
+// Where that decides what goes back, the sector is read once more after the
+// exchange, for a reply that shows late. False, with nothing written, when
+// the sector can't be read or its back-up can't be made durable.
 bool GuardedExchange(OpenDrive* drive, const std::function<void(uint32_t sector)>& exchange, bool wakeUp = true);
 
 // Writes the wake-up steps and a status request into `sector`; true when the

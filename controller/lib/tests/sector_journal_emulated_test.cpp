@@ -654,15 +654,10 @@ INSTANTIATE_TEST_SUITE_P(SectorJournal, Runs,
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
 
-// A run killed in its first exchange with the Mirror left the volume's data
-// in the journal; a status request since (outside any guard, as the
-// monitor's are) left its reply showing. The controller answers the
-// start-up check badly: it is a controller all the same, and the reply
-// never reaches the volume.
 // An entry that holds the controller's reply, on a drive without model and
 // serial: the start-up check, killed while it asks the drive, adds an entry
 // with the reply then showing. Both contents are the controller's: the next
-// start drops them rather than leaving two contents that fit one disk.
+// start drops them.
 TEST_F(AcrossRuns, AStartUpCheckKilledOnADriveWithoutIdentityLeavesNoEntryBehind) {
     DriveSet set = NewUsersMirror();
     set.mediaOf(kMirrorDrive)->setSector(0, test::MbrWithFirstPartitionAt(kCommandSector + 1));
@@ -719,6 +714,11 @@ TEST_F(AcrossRuns, AReplySavedLastNeverWinsOverTheVolumesData) {
     EXPECT_EQ(entries(), 0u);
 }
 
+// A run killed in its first exchange with the Mirror left the volume's data
+// in the journal; a status request since (outside any guard, as the
+// monitor's are) left its reply showing. The controller answers the
+// start-up check badly: it is a controller all the same, and the reply
+// never reaches the volume.
 class StartUpCheck : public AcrossRuns, public ::testing::WithParamInterface<FailingReply> {};
 
 TEST_P(StartUpCheck, AnsweredBadlyPutsTheVolumesDataBackNotTheReply) {
